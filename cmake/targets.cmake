@@ -1,0 +1,37 @@
+# The settings that every target shares, and the functions that make a target out of a folder.
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+
+find_program(CCACHE ccache)
+if(CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE})
+endif()
+
+# Contraction stays off everywhere: the models must round as the library does, on every processor.
+add_library(tessu_settings INTERFACE)
+target_include_directories(tessu_settings INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(tessu_settings INTERFACE
+  -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers -ffp-contract=off
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-psabi>)
+
+# Every source file below the given folders, which are relative to the current one.
+function(tessu_sources result)
+  list(TRANSFORM ARGN APPEND /*.cpp OUTPUT_VARIABLE patterns)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
+  set(${result} ${sources} PARENT_SCOPE)
+endfunction()
+
+# tessu_component(<name> FOLDERS <folder>... [USES <target>...]): a part of the shipped library.
+function(tessu_component name)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;USES" ${ARGN})
+  tessu_sources(sources ${ARG_FOLDERS})
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC tessu_settings ${ARG_USES})
+  target_compile_options(${name} PRIVATE
+    -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden -ffunction-sections -fdata-sections)
+endfunction()
