@@ -1,0 +1,62 @@
+// One of a context's texture stages: how it combines colours, where its coordinates come from, and how it samples.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/include/d3dm/states.h"
+#include "platform/include/d3dm/types.h"
+
+namespace tessu {
+
+constexpr uint32_t STAGE_COUNT = 4;
+constexpr uint32_t MAX_TRANSFORM_COUNT = 3;
+
+// The colour half or the alpha half of a stage. Both are as the runtime sent them, and zero until it has.
+struct Combiner {
+  StageOperation operation{};
+  StageArgument arguments[3];
+};
+
+struct SamplerState {
+  AddressMode address_u{};
+  AddressMode address_v{};
+  AddressMode address_w{};
+  Filter minify_filter = Filter::NONE;
+  Filter magnify_filter = Filter::NONE;
+  Filter mip_filter = Filter::NONE;
+  uint32_t max_anisotropy = 0;
+  float lod_bias = 0;
+};
+
+// What a stage comes to in the draw that is being prepared. It follows from the rest of the state.
+struct StageUsage {
+  bool active = false;
+  bool reads_texture = false;
+  bool reads_diffuse = false;
+  bool reads_specular = false;
+};
+
+struct TextureStage {
+  constexpr bool is_enabled() const {
+    return colour.operation != StageOperation::DISABLE || alpha.operation != StageOperation::DISABLE;
+  }
+
+  Combiner colour;
+  Combiner alpha;
+  bool has_texture = false;
+  SamplerState sampler;
+
+  CoordinateGeneration generation = CoordinateGeneration::NONE;
+  // Both start as the stage's own number. The runtime sets the first along with a generation mode, and the second,
+  // which names the set of the vertex that the stage reads and may name one that it lacks, without.
+  uint16_t generated_index = 0;
+  uint16_t coordinate_set = 0;
+
+  Matrix transform{};
+  uint32_t transform_count = 0;
+  bool projected = false;
+
+  StageUsage usage;
+};
+
+}  // namespace tessu

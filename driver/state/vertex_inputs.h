@@ -1,0 +1,20 @@
+// The input registers in which a vertex program expects the attributes of a vertex.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/state/texture_stage.h"
+#include "platform/include/paintwren/draw.h"
+
+namespace tessu {
+
+struct VertexInputs {
+  int32_t position = PW_NO_SLOT;
+  int32_t normal = PW_NO_SLOT;
+  int32_t diffuse = PW_NO_SLOT;
+  int32_t specular = PW_NO_SLOT;
+  // By stage: each is fed with the set that the stage's coordinate_set names.
+  int32_t coordinates[STAGE_COUNT] = {PW_NO_SLOT, PW_NO_SLOT, PW_NO_SLOT, PW_NO_SLOT};
+};
+
+}  // namespace tessu
