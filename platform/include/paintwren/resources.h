@@ -49,11 +49,13 @@ enum class PwTextureState : uint32_t {
   ADDRESS_U,            // PwAddressMode
   ADDRESS_V,            // PwAddressMode
   ADDRESS_W,            // PwAddressMode
-  LOD_BIAS,             // Ten bits, signed, in 32nds of a level.
+  LOD_BIAS,             // Signed, in steps.
   MAX_ANISOTROPY,       // 0 for none, else 1 + log2 of the ratio.
   MAGNIFY_ANISOTROPIC,  // 0 or 1
   MINIFY_ANISOTROPIC,   // 0 or 1
 };
+constexpr uint32_t PW_LOD_BIAS_BITS = 10;
+constexpr float PW_LOD_BIAS_STEPS_PER_LEVEL = 32;
 enum class PwFilter : uint32_t { POINT, LINEAR, BASE_LEVEL_ONLY };
 enum class PwAddressMode : uint32_t { WRAP, MIRROR, CLAMP };
 
