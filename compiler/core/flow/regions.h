@@ -1,0 +1,44 @@
+// Walks and edits of structured control flow. They follow first successors and first predecessors, step over nested
+// regions from header to footer, and keep the block list in the order of the regions.
+#pragma once
+
+#include "compiler/core/ir/shader_unit.h"
+
+namespace tessu::compiler {
+
+// The nearest if header, loop header or ENTRY above the block; null when the edges give out.
+Block* find_enclosing_region_header(const Block& block);
+
+struct EnclosingIf {
+  IfHeaderBlock* header = nullptr;
+  bool in_then_arm = false;
+};
+
+// The nearest if around the block, looking out through loops.
+EnclosingIf find_enclosing_if(const Block& block);
+
+// The last block of the arm or loop body that the block lies in: the one before its footer, or a BREAK or CONTINUE,
+// or EXIT.
+Block& find_region_body_end(Block& block);
+
+// Moves the instructions of `second` into `first` and removes it, when they are SIMPLE and form a straight line.
+bool merge_straight_line_pair(Block& first, Block& second);
+
+// Gives every footer from `first` to `last` a plain successor and every header a plain predecessor, so that there is
+// somewhere to put code on either side of a region, and merges the plain blocks that follow one another.
+void split_region_edges(Block& first, Block& last);
+inline void split_region_edges(ShaderUnit& unit) { split_region_edges(unit.entry(), unit.exit()); }
+
+// The region holds nothing but its own control flow.
+bool region_is_empty(Block& header, Block& end);
+
+// Erases the blocks from the header to `end` and closes the gap.
+void remove_region(Block& header, Block& end);
+
+// Erases the instructions of the blocks from `start` to `stop`, and marks those blocks as emptied.
+void empty_region(Block& start, Block& stop);
+
+// A footer stays even when nothing reaches it, for its header still names it.
+void remove_unreachable_blocks(ShaderUnit& unit);
+
+}  // namespace tessu::compiler

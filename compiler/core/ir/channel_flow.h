@@ -1,0 +1,51 @@
+// Which channels an instruction reads, and which instruction wrote them.
+#pragma once
+
+#include "compiler/core/ir/instruction.h"
+
+namespace tessu::compiler {
+
+// The lanes of source k's swizzle that the operation uses in order to produce the given lanes.
+// A scalar operation takes its sources from lanes w, x and z; a dot product reads all its lanes for any one result.
+Lanes source_channels_read(const IrInstruction& instruction, int k, Lanes written);
+inline Lanes source_channels_read(const IrInstruction& instruction, int k) {
+  return source_channels_read(instruction, k, instruction.dest.mask.computed_lanes());
+}
+
+// The lane from which a scalar operation takes source k; -1 beyond the third.
+constexpr int scalar_source_lane(int k) { return k == 1 ? W : k == 2 ? X : k == 3 ? Z : -1; }
+
+// The channels of source k's producer that those lanes select, when only `needed` of the result is wanted.
+inline Lanes source_components_read(const IrInstruction& instruction, int k, Lanes needed = ALL_LANES) {
+  return instruction.source(k).swizzle.components(
+      source_channels_read(instruction, k, instruction.dest.mask.computed_lanes() & needed));
+}
+
+inline bool covers_source_reads(const IrInstruction& reader, int k, const IrInstruction& writer) {
+  return writer.written_lanes().covers(source_components_read(reader, k));
+}
+
+// Of the channels that source k's swizzle selects, its producer itself writes all, or none.
+inline bool source_reads_written_only(const IrInstruction& instruction, int k) {
+  return instruction.producer(k)->written_lanes().covers(instruction.source(k).swizzle.components());
+}
+inline bool source_reads_unwritten_only(const IrInstruction& instruction, int k) {
+  return !instruction.producer(k)->written_lanes().overlaps(instruction.source(k).swizzle.components());
+}
+
+// `later` lets a lane of `earlier` through. A write through an output index may or may not hit the register, so there
+// it is the lanes that it does write that need the earlier value.
+bool writes_lanes_unwritten_by(const IrInstruction& earlier, const IrInstruction& later);
+
+// The first source whose swizzle uses the lane, which is where a mix takes that lane from; -1 when there is none.
+int first_source_reading_component(const IrInstruction& instruction, int lane);
+
+// The instruction on the chain of merge sources, starting with this one, that writes the channel; null when none does.
+IrInstruction* find_component_writer(IrInstruction& instruction, int channel);
+
+// Source k's swizzle keeps only the lanes that the operation uses.
+void narrow_source_swizzle(IrInstruction& instruction, int k);
+// For an operation that works lane by lane: no source selects anything for a lane that is not written.
+void clear_unread_source_channels(IrInstruction& instruction);
+
+}  // namespace tessu::compiler

@@ -1,0 +1,13 @@
+// What the lanes of an interface register carry, by the way in which the program names it.
+#pragma once
+
+#include "compiler/core/ir/attributes.h"
+#include "compiler/include/il/register_types.h"
+
+namespace tessu::compiler {
+
+// Both answer nothing but GENERIC for a register that has no meaning of its own.
+InterfaceCode map_input_register_type(il::RegisterType type);
+InterfaceCode register_file_mapped_code(RegisterFile file);
+
+}  // namespace tessu::compiler
