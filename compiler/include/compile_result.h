@@ -43,14 +43,19 @@ enum class ConstantKind : int32_t {
   LOOP_BUFFERED_LIMIT_AND_START = 30,
 };
 
+// The fields that speak of a limit or a start are filled for loops only.
 struct ResultConstantEntry {
   int32_t register_number;
   uint32_t component;
   ConstantKind kind;
-  int32_t arguments[3];  // Their meaning depends on the kind. A special code has its argument in the second.
+  int32_t limit_channel;
+  int32_t argument;  // Of a special code; for a loop, the register of its limit.
+  int32_t limit_buffer;
   uint32_t value;
   uint32_t reserved;
-  int32_t binding[3];  // Loop kinds only.
+  int32_t start_channel;
+  int32_t start_register;
+  int32_t start_buffer;
 };
 
 struct ResultConstantVector {
@@ -103,7 +108,6 @@ using ResourceSet = FixedBitSet<MAX_RESOURCES>;
 // What the program's tokens name.
 struct ResourceUsage {
   ResourceSet resources;
-  ResourceSet alternate_resources;
   FixedBitSet<32> samplers;
   FixedBitSet<32> constant_buffers;
   ResourceSet by_kind[RESOURCE_KIND_COUNT];
@@ -181,7 +185,7 @@ struct CompileResult {
   ShaderKind shader_kind;
   TargetKind target_kind;
   ResourceUsage resources_used;
-  uint32_t reserved_2[12];
+  uint32_t reserved_2[16];
   uint32_t power_constant_count;
   ResourceFlow resource_flow;
   uint32_t reserved_3[64];

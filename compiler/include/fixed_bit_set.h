@@ -25,6 +25,10 @@ class FixedBitSet {
   }
   constexpr void clear(Index index) { set(index, false); }
 
+  constexpr void set_all(const FixedBitSet& members, bool on = true) {
+    for (int i = 0; i < WORD_COUNT; ++i)
+      words_[i] = on ? words_[i] | members.words_[i] : words_[i] & ~members.words_[i];
+  }
   // From first to last, both included.
   constexpr void set_range(int first, int last, bool on = true) {
     for (int index = first; index <= last && index < BITS; ++index) set(static_cast<Index>(index), on);
@@ -38,11 +42,13 @@ class FixedBitSet {
   }
 
  private:
+  static constexpr int WORD_COUNT = (BITS + 31) / 32;
+
   static constexpr bool holds(Index index) { return static_cast<uint32_t>(index) < static_cast<uint32_t>(BITS); }
   static constexpr uint32_t word_of(Index index) { return static_cast<uint32_t>(index) / 32; }
   static constexpr uint32_t bit_of(Index index) { return 1u << (static_cast<uint32_t>(index) % 32); }
 
-  uint32_t words_[(BITS + 31) / 32] = {};
+  uint32_t words_[WORD_COUNT] = {};
 };
 
 // One bit for each register of a constant file.

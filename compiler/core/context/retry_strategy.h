@@ -1,0 +1,35 @@
+// What the compiler gives up, one thing at a time, when a program does not fit the hardware. The switches outlast an
+// attempt, so each retry is more modest than the one before it.
+#pragma once
+
+#include "compiler/core/support/fatal.h"
+
+namespace tessu::compiler {
+
+class ShaderCompiler;
+
+struct RetryStrategy {
+  // The switches of a first attempt, as the options in force set them.
+  static RetryStrategy initial(const ShaderCompiler& compiler);
+
+  // Gives up the next thing that could cure the error, and answers whether another attempt is worth making.
+  bool retry_after_error(ErrorCode error, const ShaderCompiler& compiler);
+
+  int attempt = 0;
+  bool hoisting = false;
+  bool force_pressure_mode = false;  // The scheduler saves registers rather than cycles.
+  bool forbid_pressure_mode = false;
+  bool call_inlining = false;
+  bool input_compaction = false;  // Also lets the front end reserve more registers than the hardware has.
+  bool spare_retry_spent = true;
+  bool array_relocation = false;
+  bool constant_literals = true;   // Folding may make new literals.
+  int unroll_limit = 0;            // After the first attempt, a loop whose trips x body exceed this stays a loop.
+  int largest_unroll_product = 0;  // The largest trips x body that this attempt has unrolled.
+
+ private:
+  bool save_registers(bool target_spills);
+  bool shorten_program();
+};
+
+}  // namespace tessu::compiler
