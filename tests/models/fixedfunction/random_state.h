@@ -1,0 +1,23 @@
+// Seeded states and vertices that between them reach all that the pipeline offers.
+//
+// They are well behaved, so that two correct evaluations agree closely. Every number, and the inverse of every
+// world-view matrix, is exact as a float and in 16.16; and a vertex keeps away from each step and pole of the formulas.
+#pragma once
+
+#include "tests/models/fixedfunction/state_description.h"
+#include "tests/models/values/random.h"
+
+namespace tessu::test {
+
+StateDescription random_draw_state(Random& random);
+
+// Its destination format is one that process-vertices accepts, with a set for each stage that writes one.
+StateDescription random_processing_state(Random& random);
+
+// Mostly the first, now and then the second.
+StateDescription random_state(Random& random);
+
+// A vertex of the state's format that lies inside the view volume and the viewport.
+Vertex random_vertex(Random& random, const StateDescription& description);
+
+}  // namespace tessu::test

@@ -1,0 +1,150 @@
+// The reference model's vertex half: transform, lighting, vertex fog, texture coordinates and process-vertices.
+#include <algorithm>
+#include <cmath>
+
+#include "tests/models/fixedfunction/algebra.h"
+#include "tests/models/fixedfunction/geometry.h"
+#include "tests/models/fixedfunction/reference_model.h"
+
+namespace tessu::test {
+
+using namespace algebra;
+
+namespace {
+
+struct Colours {
+  Vector4 diffuse, specular;
+};
+
+// The material's own colour, unless the state names a colour that the vertex has.
+Vector4 material_colour(const PipelineState& state, const Vertex& vertex, RenderState source_state, const Colour& own) {
+  if (!state.render_states.is_on(RenderState::COLOUR_VERTEX)) return channels_of(own);
+  const auto source = state.render_states.as<MaterialSource>(source_state);
+  if (source == MaterialSource::VERTEX_DIFFUSE && state.vertex_format.has_diffuse()) return vertex.diffuse;
+  if (source == MaterialSource::VERTEX_SPECULAR && state.vertex_format.has_specular()) return vertex.specular;
+  return channels_of(own);
+}
+
+//   diffuse  = Ma * (ambient + sum(att * La)) + Md * sum(att * Ld * max(N.L, 0))
+//   specular = Ms * sum(att * Ls * max(N.H, 0) ^ power), over the lights that N faces
+Colours lit_colours(const PipelineState& state, const Vertex& vertex, const EyeVertex& eye) {
+  const RenderStates& states = state.render_states;
+  const Vector4 normal = states.is_on(RenderState::NORMALISE_NORMALS) ? normalise(eye.normal) : eye.normal;
+  Vector4 ambient = channels_of(state.ambient_colour);
+  Vector4 diffuse{};
+  Vector4 specular{};
+  for (uint32_t index = 0; index < LIGHT_COUNT; ++index) {
+    if (!state.is_light_enabled(index)) continue;
+    const LightRecord& light = state.lights[index];
+    const LightPath path(state, light, eye);
+    ambient = ambient + channels_of(light.ambient) * path.attenuation;
+
+    const float facing = dot(normal, path.to_light);
+    if (facing < 0) continue;
+    diffuse = diffuse + channels_of(light.diffuse) * (facing * path.attenuation);
+
+    const float highlight = dot(normal, normalise(path.halfway));
+    if (highlight < 0) continue;
+    specular = specular + channels_of(light.specular) * (std::pow(highlight, state.material.power) * path.attenuation);
+  }
+
+  const MaterialRecord& material = state.material;
+  const Vector4 ma = material_colour(state, vertex, RenderState::AMBIENT_MATERIAL_SOURCE, material.ambient);
+  const Vector4 md = material_colour(state, vertex, RenderState::DIFFUSE_MATERIAL_SOURCE, material.diffuse);
+  const Vector4 ms = material_colour(state, vertex, RenderState::SPECULAR_MATERIAL_SOURCE, material.specular);
+  return {with_w(ma * ambient + md * diffuse, md[3]),
+          states.is_on(RenderState::SPECULAR_ENABLE) ? with_w(ms * specular, ms[3]) : Vector4{}};
+}
+
+Colours colours(const PipelineState& state, const Vertex& vertex, const EyeVertex& eye) {
+  if (state.render_states.is_on(RenderState::LIGHTING)) return lit_colours(state, vertex, eye);
+  return {state.vertex_format.has_diffuse() ? vertex.diffuse : channels_of(state.material.diffuse), vertex.specular};
+}
+
+float vertex_fog_factor(const RenderStates& states, const Vertex& vertex, const EyeVertex& eye) {
+  const float distance = states.is_on(RenderState::RANGE_FOG_ENABLE) ? length(eye.position) : eye.position[2];
+  const float thickness = states.as_float(RenderState::FOG_DENSITY) * distance;
+  const float start = states.as_float(RenderState::FOG_START);
+  const float end = states.as_float(RenderState::FOG_END);
+  switch (states.as<FogMode>(RenderState::FOG_VERTEX_MODE)) {
+    case FogMode::EXPONENTIAL: return std::exp(-thickness);
+    case FogMode::EXPONENTIAL_SQUARED: return std::exp(-thickness * thickness);
+    // Without a span to fade over, all that lies before the eye is clear.
+    case FogMode::LINEAR: return start == end ? 1 + distance : (end - distance) / (end - start);
+    default: return vertex.specular[3];
+  }
+}
+
+float table_fog_depth(const PipelineState& state, const Vector4& position) {
+  if (Transforms(state).has_affine_projection()) return position[2];
+  return state.vertex_format.is_pretransformed() ? 1 / position[3] : position[3];
+}
+
+// Takes -1..1 to 0..1.
+Vector4 direction_as_coordinates(const Vector4& direction) { return with_w((direction + splat(1)) * 0.5f, 1); }
+
+Vector4 reflection(const EyeVertex& eye) {
+  const Vector4 sight = normalise(eye.position);
+  return sight - eye.normal * (2 * dot(sight, eye.normal));
+}
+
+Vector4 coordinates(const PipelineState& state, const TextureStage& stage, const Vertex& vertex, const EyeVertex& eye) {
+  if (state.vertex_format.is_pretransformed()) return vertex.set(stage.coordinate_set);
+  switch (stage.generation) {
+    case CoordinateGeneration::NORMAL: return direction_as_coordinates(eye.normal) * stage.transform;
+    case CoordinateGeneration::POSITION: return eye.position * stage.transform;
+    case CoordinateGeneration::REFLECTION: return direction_as_coordinates(reflection(eye)) * stage.transform;
+    default: return vertex.set(stage.coordinate_set) * stage.transform;
+  }
+}
+
+Vector4 screen_position(const PipelineState& state, const Vector4& clip) {
+  const float w = state.render_states.is_on(RenderState::CLIPPING) ? clip[3] : 1 / clip[3];
+  return with_w(to_screen(state.viewport, clip * (1 / clip[3])), w);
+}
+
+}  // namespace
+
+bool computes_coordinates(const TextureStage& stage) {
+  const auto same_row = [](const auto& a, const auto& b) { return std::equal(a, a + 4, b); };
+  return stage.generation != CoordinateGeneration::NONE ||
+         !std::equal(stage.transform.m, stage.transform.m + 4, IDENTITY_MATRIX.m, same_row);
+}
+
+ShadedVertex shade_vertex(const PipelineState& state, const Vertex& vertex) {
+  const EyeVertex eye(state, vertex);
+  const auto [diffuse, specular] = colours(state, vertex, eye);
+
+  ShadedVertex shaded;
+  shaded.position = vertex.position;
+  if (!state.vertex_format.is_pretransformed()) shaded.position = vertex.position * Transforms(state).combined();
+  shaded.diffuse = diffuse;
+  shaded.specular = specular;
+  for (uint32_t stage = 0; stage < STAGE_COUNT; ++stage) {
+    if (needs_coordinates(state, stage))
+      shaded.coordinates[stage] = coordinates(state, state.stages[stage], vertex, eye);
+  }
+  if (fog_kind(state) == FogKind::VERTEX) shaded.fog_factor = vertex_fog_factor(state.render_states, vertex, eye);
+  if (fog_kind(state) == FogKind::TABLE) shaded.fog_depth = table_fog_depth(state, shaded.position);
+  return shaded;
+}
+
+ProcessedVertex process_vertex(const PipelineState& state, const Vertex& vertex) {
+  const ShadedVertex shaded = shade_vertex(state, vertex);
+  const bool copies = !state.processing.computed_only;
+  const bool lit = state.render_states.is_on(RenderState::LIGHTING);
+  const VertexFormat colours = lit ? state.processing.destination : state.vertex_format;
+
+  ProcessedVertex processed;
+  processed.position = screen_position(state, shaded.position);
+  if (copies && colours.has_diffuse()) processed.diffuse = shaded.diffuse;
+  if (copies && colours.has_specular()) processed.specular = shaded.specular;
+  for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
+    const TextureStage& stage = state.stages[index];
+    if (!is_stage_active(state, index) || !(copies || computes_coordinates(stage))) continue;
+    for (uint32_t c = 0; c < stage.transform_count; ++c) processed.coordinates.push_back(shaded.coordinates[index][c]);
+  }
+  return processed;
+}
+
+}  // namespace tessu::test
