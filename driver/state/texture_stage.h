@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "driver/state/stage_formula.h"
 #include "platform/include/d3dm/states.h"
 #include "platform/include/d3dm/types.h"
 
@@ -28,17 +29,20 @@ struct SamplerState {
   float lod_bias = 0;
 };
 
-// What a stage comes to in the draw that is being prepared. It follows from the rest of the state.
+// What a stage comes to in the draw that is being prepared. `analyse_stages` works it out.
 struct StageUsage {
   bool active = false;
   bool reads_texture = false;
   bool reads_diffuse = false;
   bool reads_specular = false;
+  StageFormulas formulas{};  // Of the last draw in which the stage was active.
 };
 
 struct TextureStage {
+  // A stage is off when both halves are disabled, and until either has been given an operation.
   constexpr bool is_enabled() const {
-    return colour.operation != StageOperation::DISABLE || alpha.operation != StageOperation::DISABLE;
+    const auto both = [&](StageOperation value) { return colour.operation == value && alpha.operation == value; };
+    return !both(StageOperation::DISABLE) && !both(StageOperation{});
   }
 
   Combiner colour;

@@ -57,10 +57,10 @@ struct FetchPatch {
 static_assert(sizeof(FetchPatch) == 28);
 
 // What the compiler says of a program's needs. The driver passes it on unread.
-struct VertexProgramInfo {
+struct PwVertexInfo {
   uint32_t words[5];
 };
-struct PixelProgramInfo {
+struct PwPixelInfo {
   uint32_t words[7];
 };
 
@@ -79,10 +79,10 @@ struct LinkerData {
   const ProgramConstant* pixel_constants;
   uint32_t pixel_constant_count;
 
-  VertexProgramInfo vertex_info;
-  VertexProgramInfo variant_info;
-  VertexProgramInfo tiled_info;
-  PixelProgramInfo pixel_info;
+  PwVertexInfo vertex_info;
+  PwVertexInfo variant_info;
+  PwVertexInfo tiled_info;
+  PwPixelInfo pixel_info;
   uint32_t more_reserved[12];
 
   // Each table has PW_VERTEX_INPUT_COUNT entries, one for each input.
