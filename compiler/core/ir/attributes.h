@@ -28,10 +28,13 @@ struct LoopParams {
 // LITERAL_DEF: the channels of a constant register.
 struct LiteralChannels {
   LiteralKeys keys{};
-  Lanes defined;           // those whose value the compiler knows
-  int encoding_state = 0;  // file ENC: what the target made of the values
+  Lanes defined;                // those whose value the compiler knows
+  uint32_t encoding_state = 0;  // file ENC: what the target made of the values
   const LoopParams* loop_params = nullptr;
 
+  bool holds_reference() const {
+    return any_of(keys, [](LiteralKey key) { return key.kind == LiteralKind::REFERENCE; });
+  }
   void define(int channel, LiteralKey key) {
     keys[channel] = key;
     if (key.kind == LiteralKind::REFERENCE) {
@@ -55,6 +58,7 @@ enum class InterfaceCode : uint8_t {
   SPECULAR = 8,
   FACE = 9,
   WINDOW_COORDINATE = 10,
+  FIRST_SYSTEM_VALUE = 17,  // from here on: values that the hardware supplies
   PRIMITIVE_COORDINATE = 19,
   PRIMITIVE_TYPE = 20,
   ADDRESS = 21,

@@ -182,6 +182,8 @@ void bypass_block(Block& block, Block& before, Block& after);
 // Bypasses and erases the block, handing its place in the dominator tree to `after`.
 void remove_block(Block& block, Block& before, Block& after);
 
+// Keeps the children of the old and the new dominator in step.
+void set_immediate_dominator(Block& block, Block* dominator);
 // Each block dominates itself.
 bool dominates(const Block& a, const Block& b);
 Block* common_dominator(Block& a, Block& b);

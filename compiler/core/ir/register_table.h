@@ -34,6 +34,7 @@ class RegisterTable {
 
   int pivo_position_index = -1;
   int pivo_size_index = -1;
+  int paired_literal_base = -1;  // the highest literal that the other stage of a pair names
 
  private:
   Key canonical(Key key) const;

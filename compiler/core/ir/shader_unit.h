@@ -99,6 +99,8 @@ struct RegisterArrays {
 };
 
 class ShaderUnit {
+  ShaderCompiler* compiler_;  // first, because the other members take their memory from it
+
  public:
   // For the compiler's current target, with ENTRY and EXIT in the block list and no edge between them.
   ShaderUnit(ShaderCompiler& compiler, ShaderKind kind);
@@ -115,6 +117,12 @@ class ShaderUnit {
   bool is_vertex() const { return kind == ShaderKind::VERTEX; }
   bool has(UnitFlag flag) const { return flags.has(flag); }
   bool is_linked() const { return has(UnitFlag::LINKED); }
+  // The unit is the first, or the second, of two stages that are compiled into one program.
+  bool is_paired_stage_unflagged() const { return compiler_->compiles_stage_pair && !has_pairing_flag(); }
+  bool is_paired_stage_flagged() const { return compiler_->compiles_stage_pair && has_pairing_flag(); }
+  bool has_pairing_flag() const {
+    return flags.has_any({UnitFlag::READS_PAIRED_STAGE, UnitFlag::FEEDS_PAIRED_STAGE, UnitFlag::ENDS_PAIRED_STAGE});
+  }
 
   // Instructions. A new one is in no block; in a linked unit it is a temporary numbered by its id.
 
@@ -172,16 +180,18 @@ class ShaderUnit {
   bool reads_memory_register = false;
   bool reads_indexed_memory = false;
 
-  // Owned by flow/block_order, registers/literal_pool and registers/register_classes.
+  // Caches of the block order, the literal pool, the register classes and the loop builders.
   Span<Block* const> cached_preorder;
   LiteralPool* literal_pool = nullptr;
   PtrVector<IrInstruction> system_value_inputs;
+  Register* endless_loop_constant = nullptr;
 
  private:
   friend class Block;
   friend class IrInstruction;
 
-  ShaderCompiler* compiler_;
+  void adopt(Block& block, const Block& neighbour);
+
   List<Block> blocks_;
   EntryBlock* entry_ = nullptr;
   Block* exit_ = nullptr;

@@ -1,0 +1,78 @@
+#include "compiler/core/flow/block_order.h"
+
+namespace tessu::compiler {
+namespace {
+
+constexpr int ENTRY_WEIGHT = 4;
+
+int weight_after(const Block& from, const Block& to) {
+  if (to.level > from.level) return from.weight + 2;
+  if (to.is_post_loop_footer()) return header_of(to).weight;
+  if (from.is_if_header()) return max(from.weight - 1, 0);
+  return to.is_if_footer() ? from.weight + 1 : from.weight;
+}
+
+}  // namespace
+
+DepthFirstWalk::DepthFirstWalk(ShaderUnit& unit)
+    : preorder(unit.scratch()), postorder(unit.scratch()), parent(unit.scratch()) {
+  struct Frame {
+    int position;
+    int next_successor;
+  };
+  Vector<Frame> path(unit.scratch());
+  BitSet reached(unit.scratch(), unit.block_id_count());
+
+  const auto enter = [&](Block& block, int from) {
+    reached.set(block.id());
+    path.push_back({preorder.size(), 0});
+    preorder.push_back(&block);
+    parent.push_back(from);
+  };
+
+  enter(unit.entry(), -1);
+  while (!path.empty()) {
+    Frame& top = path.back();
+    Block* const next = preorder[top.position]->successor(top.next_successor++);
+    if (!next) {
+      postorder.push_back(preorder[path.take_last().position]);
+    } else if (!reached.test(next->id())) {
+      enter(*next, top.position);
+    }
+  }
+}
+
+Span<Block* const> get_block_order(ShaderUnit& unit) {
+  if (unit.cached_preorder.size() == 0) {
+    const PtrVector<Block> order(unit.arena(), DepthFirstWalk(unit).preorder);
+    unit.cached_preorder = {order.begin(), order.size()};
+  }
+  return unit.cached_preorder;
+}
+
+void compute_block_weights(ShaderUnit& unit) {
+  for (Block& block : unit.blocks()) block.weight = 0;
+  unit.entry().weight = ENTRY_WEIGHT;
+
+  PtrVector<Block> queue(unit.scratch(), 1, &unit.entry());
+  for (int next = 0; next < queue.size(); ++next) {
+    const Block& from = *queue[next];
+    for (Block* to : from.successors) {
+      if (to->weight != 0) continue;
+      to->weight = min(weight_after(from, *to), MAX_BLOCK_WEIGHT);
+      queue.push_back(to);
+    }
+  }
+}
+
+PtrVector<Block> sort_blocks_by_weight(ShaderUnit& unit) {
+  PtrVector<Block> order(unit.scratch());
+  for (int weight = MAX_BLOCK_WEIGHT; weight >= 0; --weight) {
+    for (Block& block : unit.blocks().reversed()) {
+      if (block.weight == weight) order.push_back(&block);
+    }
+  }
+  return order;
+}
+
+}  // namespace tessu::compiler

@@ -1,0 +1,146 @@
+#include "compiler/core/ir/block.h"
+
+#include "compiler/core/ir/shader_unit.h"
+
+namespace tessu::compiler {
+
+Block::Block(ShaderUnit& unit, BlockKind kind)
+    : successors(unit.arena()),
+      predecessors(unit.arena()),
+      dominator_children(unit.arena()),
+      dominance_frontier(unit.arena()),
+      kind_(kind),
+      unit_(&unit),
+      id_(unit.block_ids_++) {
+  for (Opcode opcode : {Opcode::BLOCK_START, Opcode::BLOCK_END}) {
+    IrInstruction& marker = unit.new_instruction(opcode);
+    marker.block_ = this;
+    instructions_.append(marker);
+  }
+}
+
+const char* Block::kind_name() const {
+  static constexpr const char* NAMES[] = {
+      "SIMPLE",    "ENTRY",       "EXIT",      "LOOP_HEADER", "LOOP_FOOTER",     "POST_LOOP_FOOTER",
+      "IF_HEADER", "IF_HEADER_S", "IF_FOOTER", "IF_FOOTER_S", "JUMP_TABLE",      "JUMP_TABLE_FOOTER",
+      "BREAK",     "CONTINUE",    "BARRIER",   "CALL_BLOCK",  "INLINE_FUNC_END", "ANY",
+      "MIRROR",    "SUBR_ENTRY",  "SUBR_EXIT"};
+  const LoopHeaderBlock* loop = as<LoopHeaderBlock>();
+  return loop && loop->is_rep ? "REP_HEADER" : NAMES[number_of(kind_)];
+}
+
+IrInstruction& Block::first_non_phi() const {
+  IrInstruction* instruction = start_marker().next();
+  while (instruction->is_phi()) instruction = instruction->next();
+  return *instruction;
+}
+
+IrInstruction& Block::insert_before(IrInstruction& position, IrInstruction& instruction) {
+  assert(position.block_ == this && &position != &start_marker());
+  return &position == &instruction ? instruction : insert_after(*position.prev(), instruction);
+}
+
+IrInstruction& Block::insert_after(IrInstruction& position, IrInstruction& instruction) {
+  assert(position.block_ == this && position.next() && instruction.is_live());
+  if (&position == &instruction) return instruction;
+  instruction.detach();
+  instruction.block_ = this;
+  instructions_.insert_after(position, instruction);
+  return instruction;
+}
+
+Block* Block::first_simple_or_entry_predecessor() const {
+  for (Block* block : predecessors) {
+    if (block->is_simple() || block->is_entry()) return block;
+  }
+  return nullptr;
+}
+
+Block* Block::first_simple_or_exit_successor() const {
+  for (Block* block : successors) {
+    if (block->is_simple() || block->is_exit()) return block;
+  }
+  return nullptr;
+}
+
+void Block::redirect_successor(Block& old, Block& replacement) {
+  successors.replace(&old, &replacement);
+  old.predecessors.remove(this);
+  replacement.predecessors.push_unique(this);
+  unit_->invalidate_block_orders();
+}
+
+void Block::redirect_predecessor(Block& old, Block& replacement) {
+  predecessors.replace(&old, &replacement);
+  old.successors.remove(this);
+  replacement.successors.push_unique(this);
+  unit_->invalidate_block_orders();
+}
+
+void Block::erase() {
+  for (IrInstruction& instruction : instructions_reversed()) instruction.erase();
+  if (CallBlock* call = as<CallBlock>(); call && call->callee) call->callee->call_sites.remove(call);
+  if (immediate_dominator) immediate_dominator->dominator_children.remove(this);
+  unit_->unlink_block(*this);
+}
+
+void add_edge(Block& from, Block& to) {
+  if (!to.predecessors.push_unique(&from)) return;
+  from.successors.push_back(&to);
+  from.unit().invalidate_block_orders();
+}
+
+void remove_edge(Block& from, Block& to) {
+  from.successors.remove(&to);
+  to.predecessors.remove(&from);
+  from.unit().invalidate_block_orders();
+}
+
+void insert_block_on_edge(Block& from, Block& to, Block& middle) {
+  from.successors.replace(&to, &middle);
+  to.predecessors.replace(&from, &middle);
+  middle.predecessors.push_back(&from);
+  middle.successors.push_back(&to);
+  from.unit().invalidate_block_orders();
+}
+
+void bypass_block(Block& block, Block& before, Block& after) {
+  // The translator makes the edges into EXIT last of all.
+  if (after.is_exit() && !block.unit().has(UnitFlag::TRANSLATED)) {
+    before.successors.remove(&block);
+  } else {
+    before.successors.replace(&block, &after);
+  }
+  after.predecessors.replace(&block, &before);
+  block.predecessors.remove(&before);
+  block.successors.remove(&after);
+  block.unit().invalidate_block_orders();
+}
+
+void remove_block(Block& block, Block& before, Block& after) {
+  if (after.immediate_dominator == &block) set_immediate_dominator(after, block.immediate_dominator);
+  bypass_block(block, before, after);
+  block.erase();
+}
+
+void set_immediate_dominator(Block& block, Block* dominator) {
+  if (block.immediate_dominator == dominator) return;
+  if (block.immediate_dominator) block.immediate_dominator->dominator_children.remove(&block);
+  if (dominator) dominator->dominator_children.push_unique(&block);
+  block.immediate_dominator = dominator;
+}
+
+bool dominates(const Block& a, const Block& b) {
+  for (const Block* above = &b; above; above = above->immediate_dominator) {
+    if (above == &a) return true;
+  }
+  return false;
+}
+
+Block* common_dominator(Block& a, Block& b) {
+  Block* above = &a;
+  while (above && !dominates(*above, b)) above = above->immediate_dominator;
+  return above;
+}
+
+}  // namespace tessu::compiler

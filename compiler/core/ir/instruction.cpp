@@ -1,0 +1,297 @@
+#include "compiler/core/ir/instruction.h"
+
+#include "compiler/core/ir/predicates.h"
+#include "compiler/core/ir/shader_unit.h"
+
+namespace tessu::compiler {
+namespace {
+
+constexpr Flags<InstructionFlag> PSEUDO_FLAGS{InstructionFlag::TAKES_NO_SLOT, InstructionFlag::NOT_ENCODED};
+
+// The most sources that any opcode reads; only a phi or a mix can have more.
+constexpr int MAX_OPCODE_SOURCES = 8;
+
+Swizzle default_swizzle(const OpcodeInfo& info, int source) {
+  if (!info.runs_on_scalar_unit()) return SWIZZLE_IDENTITY;
+  return Swizzle::replicate(source == 1 ? W : X);
+}
+
+void note_contents(ShaderUnit& unit, const IrInstruction& instruction) {
+  if (is_texture_fetch(instruction) || instruction.is(Opcode::CONSTANT_BUFFER_READ))
+    unit.flags.set(UnitFlag::HAS_FETCH);
+  if (is_indexed_read(instruction) || is_indexed_write(instruction) || instruction.is(OpcodeCategory::MEMORY_MARKER)) {
+    unit.flags.set(UnitFlag::HAS_MEMORY_ACCESS);
+  }
+}
+
+// The destination that a declaration has until its maker names another.
+void declare_in(IrInstruction& declaration, RegisterFile file) { declaration.dest = {file, 0}; }
+
+// What a new instruction needs beyond its opcode's row.
+void setup_instruction(IrInstruction& instruction) {
+  ShaderUnit& unit = instruction.unit();
+  switch (instruction.category()) {
+    case OpcodeCategory::OUTPUT_EXPORT: instruction.dest.mask = Lanes(); [[fallthrough]];
+    case OpcodeCategory::PASS_THROUGH: instruction.flags.set(InstructionFlag::FIXED_WRITE); break;
+    case OpcodeCategory::LITERAL_DEF:
+      declare_in(instruction, RegisterFile::C);
+      unit.literal_definitions.push_back(&instruction);
+      break;
+    case OpcodeCategory::VERTEX_INPUT_DECL:
+      declare_in(instruction, RegisterFile::V);
+      if (unit.option_enabled(Option::KEEP_INPUT_DECLARATIONS))
+        instruction.flags.set({InstructionFlag::KEPT, InstructionFlag::ROOT});
+      break;
+    case OpcodeCategory::SPILL_SLOT_DECL: declare_in(instruction, RegisterFile::SMI); break;
+    case OpcodeCategory::FETCH:
+    case OpcodeCategory::FETCH_WIDE: instruction.fetch.resource_index = -1; break;
+    case OpcodeCategory::WINDOW_READ:
+      if (instruction.total_sources() > 0 && !unit.is_linked()) instruction.set_source(1, {RegisterFile::SI, 0});
+      unit.window_reads.push_back(&instruction);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+IrOperand::IrOperand(Register& value, Swizzle swizzle)
+    : value(&value), number(value.number), swizzle(swizzle), file(value.file) {}
+
+void Destination::bind(Register& reg) {
+  value = &reg;
+  file = reg.file;
+  number = reg.number;
+  index_value = reg.index_value;
+}
+
+IrInstruction::IrInstruction(ShaderUnit& unit, Opcode opcode)
+    : flags(InstructionFlag::LIVE),
+      unit_(&unit),
+      info_(&unit.opcode_info(opcode)),
+      id_(unit.instruction_ids_++),
+      users_(unit.arena()) {
+  has_destination = info_->has_destination;
+  if (unit.is_linked()) number_by_id(is(OpcodeCategory::MIX) ? RegisterFile::MIX : RegisterFile::R);
+  if (info_->initial_sources > 0) reserve_sources(info_->initial_sources + 1);
+  for (int i : from_to(1, info_->initial_sources)) set_swizzle(i, default_swizzle(*info_, i));
+
+  flags.set(PSEUDO_FLAGS, info_->has(OpcodeInfo::PSEUDO));
+  flags.set(InstructionFlag::KEPT, info_->has(OpcodeInfo::KEPT));
+  flags.set(InstructionFlag::ROOT, info_->has(OpcodeInfo::ROOT) || info_->has(OpcodeInfo::UNLISTED_ROOT));
+  // The exports of a geometry program are reached through the chain of its emits.
+  const bool chained = unit.kind == ShaderKind::GEOMETRY && is_export_instruction(*this);
+  if (info_->has(OpcodeInfo::ROOT) && !chained) unit.roots_.push_back(this);
+
+  setup_instruction(*this);
+  note_contents(unit, *this);
+}
+
+void IrInstruction::number_by_id(RegisterFile file) {
+  dest.file = file;
+  dest.number = id_;
+}
+
+int IrInstruction::source_index_value(int i) const {
+  const IrOperand& operand = source(i);
+  if (operand.producer) return operand.producer->dest.index_value;
+  return operand.value ? operand.value->index_value : 0;
+}
+
+void IrInstruction::set_source(int i, IrOperand operand) {
+  set_producer(i, operand.producer);
+  slot(i) = operand;
+}
+
+void IrInstruction::set_producer(int i, IrInstruction* producer) {
+  IrOperand& operand = slot(i);
+  if (operand.producer == producer) return;
+  if (is_live()) {
+    if (operand.producer) operand.producer->users_.remove(this);
+    if (producer) producer->users_.push_back(this);
+  }
+  operand.producer = producer;
+}
+
+void IrInstruction::bind_source(int i, Register& reg) {
+  IrOperand& operand = slot(i);
+  operand.value = &reg;
+  operand.file = reg.file;
+  operand.number = reg.number;
+}
+
+void IrInstruction::swap_sources(int i, int j) {
+  slot(max(i, j));
+  std::swap(slot(i), slot(j));
+}
+
+int IrInstruction::insert_source(IrOperand operand) {
+  const int i = total_sources_ + 1 - is_partial_write();
+  insert_slot(i);
+  set_source(i, operand);
+  return i;
+}
+
+void IrInstruction::remove_source(int i) {
+  assert(i <= total_sources_);
+  set_producer(i, nullptr);
+  if (i == total_sources_) flags.clear(InstructionFlag::PARTIAL_WRITE);
+  for (; i < total_sources_; ++i) sources_[i - 1] = sources_[i];
+  --total_sources_;
+}
+
+void IrInstruction::set_merge_source(IrOperand operand) {
+  set_source(total_sources_ + !is_partial_write(), operand);
+  flags.set(InstructionFlag::PARTIAL_WRITE);
+}
+
+void IrInstruction::remove_merge_source() {
+  if (is_partial_write()) remove_source(total_sources_);
+}
+
+void IrInstruction::change_opcode(Opcode opcode) {
+  int count = sources().size();
+  info_ = &unit_->opcode_info(opcode);
+  if (info_->source_count == OpcodeInfo::OWN) return;
+  for (; count > info_->source_count; --count) remove_source(count);
+  while (count < info_->source_count) insert_slot(++count);
+}
+
+void IrInstruction::rebind_source(int i, IrOperand operand) {
+  IrInstruction* const former = producer(i);
+  set_source(i, operand);
+  release(former);
+}
+
+void IrInstruction::rebuild(Opcode opcode, Sources sources) {
+  replace_sources(opcode, {sources.begin(), static_cast<int>(sources.size())});
+}
+
+void IrInstruction::rebuild_as(const IrInstruction& model) {
+  assert(&model != this);
+  copy_attributes(model);
+  replace_sources(model.opcode(), model.sources());
+}
+
+void IrInstruction::replace_all_uses_with(IrInstruction& replacement) {
+  for (IrInstruction* user : PtrVector<IrInstruction>(unit_->scratch(), users_)) {
+    if (user == &replacement && !replacement.is_phi()) continue;
+    for (int i : user->all_source_indices()) {
+      if (user->producer(i) == this) user->set_producer(i, &replacement);
+    }
+  }
+}
+
+IrInstruction& IrInstruction::clone() const {
+  IrInstruction& twin = unit_->new_instruction(opcode());
+  twin.total_sources_ = 0;
+  for (int i : all_source_indices()) twin.set_source(i, source(i));
+  twin.copy_attributes(*this);
+
+  if (is_root() && unit_->roots_.contains(const_cast<IrInstruction*>(this))) unit_->add_root(twin);
+  if (!is_root()) unit_->remove_root(twin);
+  twin.flags = flags | InstructionFlag::LIVE;
+  twin.has_destination = has_destination;
+  twin.predicate_mode = predicate_mode;
+  twin.live_lanes = live_lanes;
+  twin.dest = dest;
+  const bool numbered_by_id = unit_->is_linked() && !unit_->has(UnitFlag::SSA_LEFT) && dest.number == id_ &&
+                              is_one_of(dest.file, RegisterFile::R, RegisterFile::MIX) &&
+                              !has(InstructionFlag::FIXED_DESTINATION);
+  if (numbered_by_id) twin.number_by_id(dest.file);
+  return twin;
+}
+
+void IrInstruction::detach() {
+  if (!is_linked()) return;
+  if (block_->is_entry() && unit_->entry().declaration_point == this) unit_->entry().declaration_point = prev();
+  block_->instructions_.unlink(*this);
+}
+
+void IrInstruction::erase() {
+  if (!is_live()) return;
+  if (is_literal_definition(*this) && is_one_of(dest.file, RegisterFile::C, RegisterFile::ENC)) return;
+
+  if (is_array_declaration(*this)) unit_->arrays.release(dest.number);
+  // The instruction before the last of an issue group becomes the last.
+  if (prev() && !has(InstructionFlag::GROUPED)) prev()->flags.clear(InstructionFlag::GROUPED);
+  for (const IrOperand& operand : all_sources()) {
+    if (operand.producer) operand.producer->users_.remove(this);
+  }
+  unit_->remove_root(*this);
+  flags.clear(InstructionFlag::LIVE);
+  detach();
+}
+
+bool IrInstruction::erase_if_unused() {
+  const auto erase_unused = [](IrInstruction& instruction) {
+    if (!instruction.is_live() || !instruction.is_unused() || instruction.is_root()) return false;
+    instruction.erase();
+    return !instruction.is_live();
+  };
+
+  if (!erase_unused(*this)) return false;
+  // A mix may read groups, and that is as deep as they nest.
+  for (const IrOperand& outer : all_sources()) {
+    if (!outer.producer || !is_mix_or_group(*outer.producer) || !erase_unused(*outer.producer)) continue;
+    for (const IrOperand& inner : outer.producer->all_sources()) {
+      if (inner.producer && is_group(*inner.producer)) erase_unused(*inner.producer);
+    }
+  }
+  return true;
+}
+
+IrOperand& IrInstruction::slot(int i) {
+  assert(i >= 1);
+  reserve_sources(i);
+  while (total_sources_ < i) new (sources_ + total_sources_++) IrOperand();
+  return sources_[i - 1];
+}
+
+void IrInstruction::reserve_sources(int count) {
+  if (count <= source_capacity_) return;
+  source_capacity_ = max(count, 2 * source_capacity_);
+  IrOperand* const grown = unit_->arena().reserve<IrOperand>(source_capacity_);
+  for (int i = 0; i < total_sources_; ++i) new (grown + i) IrOperand(sources_[i]);
+  sources_ = grown;
+}
+
+void IrInstruction::insert_slot(int i) {
+  slot(total_sources_ + 1);
+  for (int k = total_sources_; k > i; --k) std::swap(sources_[k - 1], sources_[k - 2]);
+}
+
+void IrInstruction::replace_sources(Opcode opcode, Span<const IrOperand> replacements) {
+  IrInstruction* formers[MAX_OPCODE_SOURCES] = {};
+  int count = sources().size();
+  for (int i = 0; i < min(count, MAX_OPCODE_SOURCES); ++i) formers[i] = sources_[i].producer;
+
+  for (; count > replacements.size(); --count) remove_source(count);
+  while (count < replacements.size()) insert_slot(++count);
+  for (int i : from_to(1, count)) set_source(i, replacements[i - 1]);
+
+  info_ = &unit_->opcode_info(opcode);
+  flags.set(PSEUDO_FLAGS, info_->has(OpcodeInfo::PSEUDO));
+  if (!has(InstructionFlag::FIXED_WRITE)) has_destination = info_->has_destination;
+  if (info_->has(OpcodeInfo::ROOT)) unit_->add_root(*this);
+
+  for (IrInstruction* former : formers) release(former);
+}
+
+void IrInstruction::copy_attributes(const IrInstruction& model) {
+  saturate = model.saturate;
+  output_scale = model.output_scale;
+  stored_compare = model.stored_compare;
+  literal = model.literal;
+  declaration = model.declaration;
+  fetch = model.fetch;
+  index = model.index;
+  immediate = model.immediate;
+}
+
+// Outside SSA form a producer without users may still have readers, which name its register.
+void IrInstruction::release(IrInstruction* former_producer) const {
+  if (former_producer && unit_->is_linked() && !unit_->has(UnitFlag::SSA_LEFT)) former_producer->erase_if_unused();
+}
+
+}  // namespace tessu::compiler

@@ -1,0 +1,42 @@
+#include "compiler/core/registers/interface_codes.h"
+
+namespace tessu::compiler {
+namespace {
+
+struct NamedInterface {
+  il::RegisterType type;
+  RegisterFile file;
+  InterfaceCode code;
+};
+
+constexpr NamedInterface NAMED_INTERFACES[] = {
+    {il::RegisterType::OBJECT_INDEX, RegisterFile::AV, InterfaceCode::ADDRESS},
+    {il::RegisterType::POINT_SIZE, RegisterFile::ES, InterfaceCode::POINT_SIZE},
+    {il::RegisterType::POSITION, RegisterFile::EP, InterfaceCode::POSITION},
+    {il::RegisterType::FOG, RegisterFile::INFOG, InterfaceCode::FOG},
+    {il::RegisterType::DIFFUSE, RegisterFile::INC0, InterfaceCode::DIFFUSE},
+    {il::RegisterType::SPECULAR, RegisterFile::INC1, InterfaceCode::SPECULAR},
+    {il::RegisterType::SPRITE_COORDINATE, RegisterFile::SPRITE, InterfaceCode::WINDOW_COORDINATE},
+    {il::RegisterType::FACE, RegisterFile::FACE, InterfaceCode::FACE},
+    {il::RegisterType::WINDOW_POSITION, RegisterFile::WP, InterfaceCode::WINDOW_COORDINATE},
+    {il::RegisterType::PRIMITIVE_COORDINATE, RegisterFile::PRIMC, InterfaceCode::PRIMITIVE_COORDINATE},
+    {il::RegisterType::PRIMITIVE_TYPE, RegisterFile::PRIMT, InterfaceCode::PRIMITIVE_TYPE},
+};
+
+}  // namespace
+
+InterfaceCode map_input_register_type(il::RegisterType type) {
+  for (const NamedInterface& named : NAMED_INTERFACES) {
+    if (named.type == type) return named.code;
+  }
+  return InterfaceCode::GENERIC;
+}
+
+InterfaceCode register_file_mapped_code(RegisterFile file) {
+  for (const NamedInterface& named : NAMED_INTERFACES) {
+    if (named.file == file) return named.code;
+  }
+  return InterfaceCode::GENERIC;
+}
+
+}  // namespace tessu::compiler
