@@ -89,6 +89,10 @@ bool result_append_constant_reference(CompileResult& result, ConstantComponent w
   return entry != nullptr;
 }
 
+ResultConstantEntry* result_append_int_entry(CompileResult& result, ConstantComponent where, ConstantKind kind) {
+  return append_entry(result, Tables::INTEGERS, where, kind);
+}
+
 void result_mark_power_constant(CompileResult& result, int number) {
   ++result.power_constant_count;
   result.constants_used.watched.set(number);

@@ -24,6 +24,8 @@ bool result_put_float_constant(CompileResult& result, ConstantComponent where, u
 bool result_put_int_constant(CompileResult& result, ConstantComponent where, uint32_t value, ConstantOwner owner);
 bool result_put_bool_constant(CompileResult& result, ConstantComponent where, bool value, ConstantOwner owner);
 bool result_append_constant_reference(CompileResult& result, ConstantComponent where, ConstantKind code, int argument);
+// For the caller to complete; null when there is no room.
+ResultConstantEntry* result_append_int_entry(CompileResult& result, ConstantComponent where, ConstantKind kind);
 
 inline void mark_float_constant_used(CompileResult& result, int number) { result.constants_used.floats.set(number); }
 inline void mark_int_constant_used(CompileResult& result, int number) { result.constants_used.integers.set(number); }

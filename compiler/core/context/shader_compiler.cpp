@@ -10,6 +10,7 @@ ShaderCompiler::ShaderCompiler(const CompilerHostRecord& host)
     : host_{host.user, host.allocate, host.free, &recovery_} {}
 
 void ShaderCompiler::begin_attempt(const CompileRequest& request, CompileResult& result, ShaderKind kind) {
+  release_compiler_resources();
   request_ = &request;
   result_ = &result;
   reset_result(result, kind);

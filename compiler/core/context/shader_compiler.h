@@ -1,5 +1,5 @@
 // What every pass can reach: the memory, the options, the target, the request and the result, and the way out.
-// It outlives compiles, but between two attempts it holds no memory and nothing of the last program.
+// It outlives compiles, and carries nothing from one attempt to the next but the retry strategy.
 #pragma once
 
 #include "compiler/core/context/compiler_settings.h"

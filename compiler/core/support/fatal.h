@@ -2,6 +2,7 @@
 // No destructor runs on the way, which is why all that a compile makes is arena-owned and trivially destructible.
 #pragma once
 
+#include <cassert>
 #include <csetjmp>
 
 namespace tessu::compiler {
@@ -39,17 +40,21 @@ class RecoveryPoint {
   template <typename Work>
   ErrorCode run(Work&& work) {
     error_ = ErrorCode::NONE;
+    armed_ = true;
     if (setjmp(buffer_) == 0) work();
+    armed_ = false;
     return error_;
   }
 
   [[noreturn]] void unwind(ErrorCode code) {
+    assert(armed_);
     error_ = code;
     std::longjmp(buffer_, 1);
   }
 
  private:
   std::jmp_buf buffer_{};
+  bool armed_ = false;
   ErrorCode error_ = ErrorCode::NONE;
 };
 

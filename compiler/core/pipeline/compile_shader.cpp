@@ -1,0 +1,35 @@
+#include "compiler/core/pipeline/compile_shader.h"
+
+#include "compiler/include/il/tokens.h"
+
+namespace tessu::compiler {
+namespace {
+
+// The version token follows the language token.
+ShaderKind shader_kind_of(const CompileRequest& request) {
+  return ShaderKind{number_of(il::VersionToken::decode(request.tokens[1]).type)};
+}
+
+ErrorCode run_attempt(ShaderCompiler& compiler, const CompileRequest& request, CompileResult& result,
+                      PipelineObserver* observer) {
+  const ShaderKind kind = shader_kind_of(request);
+  compiler.begin_attempt(request, result, kind);
+  return compiler.run_recoverably([&] {
+    if (observer) observer->attempt_started(compiler);
+    run_pipeline(begin_stage(compiler, kind), observer);
+  });
+}
+
+}  // namespace
+
+ErrorCode compile_shader(ShaderCompiler& compiler, const CompileRequest& request, CompileResult& result,
+                         PipelineObserver* observer) {
+  compiler.retry = {};
+  ErrorCode error;
+  do {
+    error = run_attempt(compiler, request, result, observer);
+  } while (compiler.retry.retry_after_error(error, compiler));
+  return error;
+}
+
+}  // namespace tessu::compiler

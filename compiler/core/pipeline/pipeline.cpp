@@ -1,0 +1,122 @@
+#include "compiler/core/pipeline/pipeline.h"
+
+#include <initializer_list>
+
+#include "compiler/core/ir/shader_unit.h"
+#include "compiler/core/registers/constant_registers.h"
+#include "compiler/opt/literal_copies.h"
+
+namespace tessu::compiler {
+namespace {
+
+// Runs steps on the unit until the observer has seen enough.
+class Pipeline {
+ public:
+  Pipeline(ShaderUnit& unit, PipelineObserver* observer) : unit_(unit), observer_(observer) {}
+
+  void run(Pass pass, void (*body)(ShaderUnit&)) {
+    stopped_ = observer_ && pass > observer_->last_pass;
+    if (stopped_ || !body) return;
+    body(unit_);
+    if (!observer_) return;
+    observer_->pass_finished(pass, unit_);
+    stopped_ = pass == observer_->last_pass;
+  }
+
+  void set_def_use(bool on) {
+    if (!stopped_) unit_.flags.set(UnitFlag::DEF_USE, on);
+  }
+
+  void release_scratch() {
+    if (!stopped_) unit_.scratch().release();
+  }
+
+ private:
+  ShaderUnit& unit_;
+  PipelineObserver* observer_;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+ShaderUnit& begin_stage(ShaderCompiler& compiler, ShaderKind kind) {
+  for (Arena* arena : {&compiler.long_lived_arena, &compiler.unit_arena, &compiler.scratch_arena}) {
+    arena->zero_on_free = compiler.settings.options.test(Option::ARENA_ZERO_ON_FREE);
+  }
+
+  TargetDescription& target = compiler.target();
+  target.select_target_for_shader_type(kind);
+  if (compiler.retry.attempt == 0) {
+    compiler.retry = RetryStrategy::initial(compiler);
+    target.begin_compile();
+  }
+  target.reset_target_for_shader();
+  compiler.opcodes.build(target.capability_table(), target.opcode_forms());
+
+  compiler.unit = &compiler.unit_arena.make<ShaderUnit>(compiler, kind);
+  return *compiler.unit;
+}
+
+void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
+  Pipeline pipeline(unit, observer);
+  const auto enabled = [&](Option option) { return unit.option_enabled(option); };
+
+  // From tokens to values.
+  pipeline.run(Pass::BUILD_IR, nullptr);
+  pipeline.release_scratch();
+
+  pipeline.run(Pass::BUILD_SSA, nullptr);
+  pipeline.release_scratch();
+
+  // Keep only what the outputs need.
+  if (enabled(Option::CHANNEL_NARROWING)) {
+    pipeline.run(Pass::SCALARISE, nullptr);
+    pipeline.run(Pass::NARROW_CHANNELS, nullptr);
+  }
+  if (enabled(Option::LITERAL_COPY_PROPAGATION)) pipeline.run(Pass::PROPAGATE_LITERAL_COPIES, propagate_literal_copies);
+  pipeline.set_def_use(true);
+  if (enabled(Option::DEAD_CODE_ELIMINATION)) pipeline.run(Pass::ELIMINATE_DEAD_CODE, nullptr);
+  pipeline.run(Pass::ASSIGN_LITERAL_REGISTERS, assign_literal_registers);
+  if (processes_vertices(unit.kind)) pipeline.run(Pass::MARK_SPECIAL_OUTPUT_FEEDERS, nullptr);
+
+  pipeline.run(Pass::TRACE_COLOUR_OUTPUT_DEPENDENCIES, nullptr);
+
+  // Compute it with less.
+  if (enabled(Option::CONTROL_FLOW_OPTIMISATION)) {
+    pipeline.run(Pass::OPTIMISE_CONTROL_FLOW, nullptr);
+  } else {
+    pipeline.set_def_use(false);
+  }
+  pipeline.run(Pass::REWRITE_EMIT_COUNTS, nullptr);
+
+  if (enabled(Option::CFG_CLEANUP)) pipeline.run(Pass::CLEANUP_CFG, nullptr);
+  if (enabled(Option::VECTOR_PACKING)) {
+    pipeline.run(Pass::NARROW_BEFORE_PACKING, nullptr);
+    pipeline.set_def_use(true);
+    if (enabled(Option::DEAD_CODE_ELIMINATION)) pipeline.run(Pass::ELIMINATE_BEFORE_PACKING, nullptr);
+    pipeline.run(Pass::PACK_VECTORS, nullptr);
+    pipeline.set_def_use(false);
+  }
+
+  // Fit it to the machine.
+  pipeline.run(Pass::LOWER_EXPORTS, nullptr);
+  pipeline.release_scratch();
+
+  pipeline.run(Pass::SCHEDULE, nullptr);
+
+  pipeline.run(Pass::INSERT_BARRIER, nullptr);
+  pipeline.release_scratch();
+
+  if (!unit.compiler().settings.skip_register_allocation) {
+    pipeline.run(Pass::LEAVE_SSA, nullptr);
+    pipeline.release_scratch();
+    pipeline.run(Pass::ALLOCATE_REGISTERS, nullptr);
+    pipeline.release_scratch();
+  }
+  pipeline.run(Pass::ASSIGN_CONSTANT_REGISTERS, assign_constant_registers);
+  pipeline.run(Pass::FINISH_CONTROL_FLOW, nullptr);
+
+  pipeline.run(Pass::EMIT_PROGRAM, nullptr);
+}
+
+}  // namespace tessu::compiler
