@@ -16,6 +16,8 @@ namespace host {
 
 constexpr uint32_t FACE_COUNT = 2;  // Arrays of this size are indexed by PwFace.
 constexpr uint32_t SAMPLER_COUNT = 32;
+constexpr uint32_t CONSTANT_BANK_COUNT = 2;  // Indexed by PwConstantBank.
+constexpr uint32_t CONSTANT_BANK_WORDS = 1024;
 
 struct Area {
   int32_t x = 0, y = 0, width = 0, height = 0;
@@ -92,6 +94,7 @@ struct DrawBindings {
   PwGpuProgram* program = nullptr;
   std::vector<Attachment> attachments;
   PwTexture* samplers[SAMPLER_COUNT] = {};
+  float constants[CONSTANT_BANK_COUNT][CONSTANT_BANK_WORDS] = {};
 };
 
 }  // namespace host

@@ -13,10 +13,7 @@ constexpr int STREAM_INDEX_REGISTER = 2;
 constexpr size_t MAX_STACK_DEPTH = 64;
 constexpr Lanes XY_LANES = lane_bit(X) | lane_bit(Y);
 
-// Indices travel as floats, which count exactly up to here.
-constexpr float MAX_INDEX = 1 << 24;
-
-bool is_index(Scalar scalar) { return scalar.defined && scalar.number >= 0 && scalar.number <= MAX_INDEX; }
+bool is_index(Scalar scalar) { return scalar.defined && scalar.number >= 0 && scalar.number <= Executor::MAX_INDEX; }
 
 Value saturated_if(bool saturates, Value value) {
   if (!saturates) return value;

@@ -16,6 +16,8 @@ class Executor {
  public:
   static constexpr int TEMPORARY_COUNT = 64;
   static constexpr uint32_t DEFAULT_STEP_LIMIT = 1 << 22;
+  // Indices travel as floats, which count exactly up to here.
+  static constexpr uint32_t MAX_INDEX = 1 << 24;
 
   // All three must outlive the executor.
   Executor(const Program& program, const Constants& constants, Resources& resources,
