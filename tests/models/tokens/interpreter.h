@@ -6,6 +6,7 @@
 // unreliable run draws other inputs; it never needs a looser tolerance.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tests/models/tokens/program.h"
@@ -24,5 +25,13 @@ struct Interpretation {
 
 Interpretation interpret(const Tokens& tokens, const Environment& environment);
 Interpretation interpret(const Program& program, const Environment& environment);
+
+struct Trial {
+  Environment environment;
+  Results results;
+};
+
+// Draws environments until a run is reliable. Nothing when several in a row are not.
+std::optional<Trial> draw_reliable_trial(const Tokens& tokens, Random& random);
 
 }  // namespace tessu::test

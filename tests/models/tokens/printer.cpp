@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "tests/models/tokens/assembler.h"
+#include "tests/models/tokens/blocks.h"
 #include "tests/models/tokens/syntax.h"
 
 namespace tessu::test {
@@ -142,16 +143,6 @@ bool reads_back(const string& statement, const Tokens& words) {
   } catch (const std::invalid_argument&) {
     return false;
   }
-}
-
-bool opens_block(Opcode opcode) {
-  return opcode == Opcode::IF_COMPARE || opcode == Opcode::IF_BOOLEAN || opcode == Opcode::ELSE ||
-         opcode == Opcode::LOOP || opcode == Opcode::SUBROUTINE;
-}
-
-bool closes_block(Opcode opcode) {
-  return opcode == Opcode::ELSE || opcode == Opcode::END_IF || opcode == Opcode::END_LOOP ||
-         opcode == Opcode::END_SUBROUTINE;
 }
 
 }  // namespace
