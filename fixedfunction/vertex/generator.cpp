@@ -1,5 +1,6 @@
 #include "fixedfunction/vertex/generator.h"
 
+#include "fixedfunction/emit/tile_constants.h"
 #include "fixedfunction/emit/varyings.h"
 #include "fixedfunction/vertex/builder.h"
 #include "fixedfunction/vertex/lighting.h"
@@ -10,11 +11,6 @@ namespace {
 using Id = VertexConstant;
 
 constexpr Register POSITION(RegisterType::POSITION, 0);
-
-// The render library loads these for the position-only variants.
-constexpr Source TILE_OFFSET = constant(253);
-constexpr Source TILE_SCALE = constant(254);
-constexpr Source TILE_PACKING = constant(255);
 
 class VertexGenerator : VertexBuilder {
  public:

@@ -1,0 +1,73 @@
+#include "fixedfunction/pixel/manager.h"
+
+#include <utility>
+
+#include "fixedfunction/pixel/generator.h"
+
+namespace tessu::fft {
+namespace {
+
+void load_pixel_constants(const PixelConstantLayout& layout, const PipelineState& state, const GpuBinding& gpu) {
+  if (layout.register_count == 0) return;
+  const PixelConstants values = compute_pixel_constants(layout, state);
+  for (int number = 0; number < layout.register_count; ++number) {
+    if (layout.is_used(number)) load_constants(gpu, PwConstantBank::PIXEL, values, number, 1);
+  }
+}
+
+}  // namespace
+
+template <typename Generate>
+MuPtr<PixelProgramState> PixelProgramManager::make_program(uint32_t constant_count, Generate generate) {
+  MuPtr<PixelProgramState> program = make_mu<PixelProgramState>();
+  if (!program || generate(program->tokens) != FftResult::SUCCESS) return nullptr;
+  program->constant_count = constant_count;
+  if (!compiler_->compile_pixel_program(*program, supported_constants_)) return nullptr;
+  program->linkage = linkage_of(*program);
+  if (program->linkage == nullptr) return nullptr;
+  return program;
+}
+
+Result PixelProgramManager::init_pixel_manager(CompilerWrapper& compiler) {
+  compiler_ = &compiler;
+  supported_constants_ = supported_constant_registers(PwShaderType::PIXEL);
+  if (cache_.init_program_cache() != FftResult::SUCCESS) return Result::E_FAIL;
+  if (linkages_.init_program_cache() != FftResult::SUCCESS) return Result::E_FAIL;
+
+  plain_program_ = make_program(1, generate_fixed_pixel_program_1);
+  textured_program_ = make_program(0, generate_fixed_pixel_program_2);
+  return plain_program_ && textured_program_ ? Result::OK : Result::E_FAIL;
+}
+
+const PixelProgramState* PixelProgramManager::select_pixel_program(const PipelineState& state, const GpuBinding& gpu) {
+  const PixelProgramState* program = find_or_make(build_pixel_key(state));
+  if (program == nullptr) return nullptr;
+  bind_pixel_binary(gpu, *program);
+  load_pixel_constants(program->constants, state, gpu);
+  return program;
+}
+
+const PixelProgramState* PixelProgramManager::find_or_make(const PixelProgramKey& key) {
+  if (const PixelProgramState* cached = cache_.lookup_program(key)) return cached;
+
+  const PixelConstantLayout constants = assign_pixel_constants(key);
+  MuPtr<PixelProgramState> program =
+      make_program(constants.register_count, [&](TokenVector& tokens) { return generate_pixel_program(key, tokens); });
+  if (!program) return nullptr;
+  program->key = key;
+  program->constants = constants;
+  return &cache_.insert_program(std::move(program));
+}
+
+const PixelLinkage* PixelProgramManager::linkage_of(const CompiledPixelProgram& program) {
+  const PixelInputs inputs = inputs_of(program);
+  if (const PixelLinkage* known = linkages_.lookup_program(inputs)) return known;
+
+  MuPtr<PixelLinkage> linkage = make_mu<PixelLinkage>();
+  if (!linkage) return nullptr;
+  linkage->key = inputs;
+  linkage->number = linkages_.program_count();
+  return &linkages_.insert_program(std::move(linkage));
+}
+
+}  // namespace tessu::fft
