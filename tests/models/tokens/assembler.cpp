@@ -66,6 +66,10 @@ class Statement {
     if (!accept_mark(mark)) fail(std::string(mark));
   }
 
+  void end_operand() {
+    if (!rest_.empty()) expect_mark(",");
+  }
+
   template <typename T, size_t N>
   std::optional<T> accept_longest(const syntax::Word<T> (&words)[N]) {
     const syntax::Word<T>* longest = nullptr;
@@ -100,7 +104,7 @@ class Statement {
   }
 
   void append_words(Tokens& words, bool are_floats) {
-    for (skip_spaces(); !rest_.empty(); accept_mark(",")) words.push_back(word(are_floats));
+    for (skip_spaces(); !rest_.empty(); end_operand()) words.push_back(word(are_floats));
   }
 
   Instruction instruction() {
@@ -112,10 +116,10 @@ class Statement {
     // An opcode of unknown shape takes all its operands for sources.
     if (il::shape_of(parsed.opcode).value_or(il::Shape{}).destinations > 0 && !rest_.empty()) {
       parsed.destination = destination(result);
-      accept_mark(",");
+      end_operand();
     }
     const bool defines = parsed.opcode == Opcode::DEFINE && parsed.destination;
-    for (; !defines && !rest_.empty() && !at_number(); accept_mark(",")) parsed.sources.push_back(source());
+    for (; !defines && !rest_.empty() && !at_number(); end_operand()) parsed.sources.push_back(source());
     append_words(parsed.words, defines && parsed.destination->type != il::RegisterType::INTEGER_CONSTANT);
     return parsed;
   }

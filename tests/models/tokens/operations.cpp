@@ -120,13 +120,7 @@ bool control_has_meaning(Opcode opcode, uint32_t control) {
     case Opcode::SET_COMPARE: return has_relation;
     case Opcode::SELECT:
       return has_relation && number_of(il::CompareControl::Against::get(control)) < il::THRESHOLD_COUNT;
-    case Opcode::DIVIDE:
-    case Opcode::RECIPROCAL:
-    case Opcode::RECIPROCAL_SQRT:
-    case Opcode::LOG:
-    case Opcode::LOG2:
-    case Opcode::LOG2_PARTS: return control < il::AT_ZERO_COUNT;
-    default: return true;
+    default: return !takes_zero_mode(opcode) || control < il::AT_ZERO_COUNT;
   }
 }
 
@@ -260,6 +254,11 @@ std::optional<Relation> branch_relation(uint32_t control) {
     case il::BranchCompare::LESS: return Relation::LESS;
   }
   return std::nullopt;
+}
+
+bool takes_zero_mode(Opcode opcode) {
+  return opcode == Opcode::DIVIDE || opcode == Opcode::RECIPROCAL || opcode == Opcode::RECIPROCAL_SQRT ||
+         opcode == Opcode::LOG || opcode == Opcode::LOG2 || opcode == Opcode::LOG2_PARTS;
 }
 
 int result_width(Opcode opcode) {

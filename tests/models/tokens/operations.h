@@ -18,6 +18,9 @@ std::optional<Estimates> modified(const Estimates& lanes, const il::SourceModifi
 // The relation that a branch tests; nothing when its control field names none.
 std::optional<Relation> branch_relation(uint32_t control);
 
+// Whether the control field is an il::AtZero. Zero is a singular point, so the choice changes no reliable result.
+bool takes_zero_mode(il::Opcode opcode);
+
 // How many lanes, from x up, the opcode can write.
 int result_width(il::Opcode opcode);
 
