@@ -221,15 +221,15 @@ void Executor::export_results(const ArithmeticWord& word, const Value& vector, c
 
   const auto name = [&] { return "export " + std::to_string(*number); };
   ExportKind kind = stage_ == Stage::VERTEX ? kind_of_vertex_export(*number) : kind_of_pixel_export(*number);
-  if (number == EXPORT_ADDRESS || number == EXPORT_MEMORY) kind = ExportKind::MEMORY;
+  if (*number == EXPORT_ADDRESS || *number == EXPORT_MEMORY) kind = ExportKind::MEMORY;
   if (kind == ExportKind::NONE) return fail("this stage has no " + name());
   if (!state_.allocated[static_cast<size_t>(kind)]) return fail(name() + " comes before its allocation");
   if (const Lanes undefined = lanes & ~value.defined) {
     return fail("an undefined value reaches " + name() + "." + name_of(undefined));
   }
 
-  if (number == EXPORT_MEMORY) return export_to_memory(value, lanes);
-  if (number == EXPORT_ADDRESS) state_.address_is_new = true;
+  if (*number == EXPORT_MEMORY) return export_to_memory(value, lanes);
+  if (*number == EXPORT_ADDRESS) state_.address_is_new = true;
   results_.exports[*number].merge(value, lanes);
 }
 
