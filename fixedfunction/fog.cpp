@@ -7,7 +7,7 @@ namespace {
 bool is_affine(const TransformRecord& projection) {
   const Matrix matrix = matrix_of(projection);
   for (int row = 0; row < 4; ++row) {
-    if (bits_of(matrix.m[row][3]) != bits_of(IDENTITY_MATRIX.m[row][3])) return false;
+    if (matrix.m[row][3] != IDENTITY_MATRIX.m[row][3]) return false;
   }
   return true;
 }

@@ -98,7 +98,8 @@ class Lighting {
     code_.dot3(facing, normal_, incidence.direction);
     add_ambient(incidence);
     add_diffuse(incidence, facing);
-    if (has_highlights_) code_.when(facing >= ZERO, [&] { add_highlight(incidence); });
+    // Without a normal there is no highlight, and with a power of 0 no value for one either.
+    if (has_highlights_ && vertex_.key.has_normal) code_.when(facing >= ZERO, [&] { add_highlight(incidence); });
   }
 
   void add_ambient(const Incidence& incidence) {

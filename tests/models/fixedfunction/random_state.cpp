@@ -252,10 +252,10 @@ class StateMaker {
       stage.has_texture = random_.chance(85);
       if (!random_.chance(percent_enabled)) continue;
       stage.colour = combiner();
-      // The dot product is not an operation of the alpha half, though it is set there along with the colour's.
+      // The alpha half does not offer the dot product.
       do {
         stage.alpha = combiner();
-      } while (stage.alpha.operation == Operation::DOT_PRODUCT && stage.colour.operation != Operation::DOT_PRODUCT);
+      } while (stage.alpha.operation == Operation::DOT_PRODUCT);
       if (random_.chance(10)) stage.alpha.operation = Operation::DISABLE;
       choose_coordinates(stage);
     }

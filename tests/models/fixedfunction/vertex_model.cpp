@@ -44,7 +44,7 @@ Colours lit_colours(const PipelineState& state, const Vertex& vertex, const EyeV
     diffuse = diffuse + channels_of(light.diffuse) * (facing * path.attenuation);
 
     const float highlight = dot(normal, normalise(path.halfway));
-    if (highlight < 0) continue;
+    if (highlight <= 0) continue;
     specular = specular + channels_of(light.specular) * (std::pow(highlight, state.material.power) * path.attenuation);
   }
 
