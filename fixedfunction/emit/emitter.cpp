@@ -61,7 +61,7 @@ void Emitter::transform(Out d, In vector, In matrix) {
 }
 
 void Emitter::normalise(Out d, In a) {
-  operation(Opcode::NORMALISE, d, {a}, il::NormaliseControl::WhenZero::encode(il::AtZero::ZERO));
+  operation(Opcode::NORMALISE, d, {a}, il::NormaliseControl::WhenZero::encode(il::AtZero::SECOND_FORM));
 }
 
 void Emitter::stream_write(int slot, const Register& value) {

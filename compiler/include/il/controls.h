@@ -33,9 +33,10 @@ struct CompareControl {
   using Against = BitField<6, 3, Threshold>;
 };
 
-// What a reciprocal, a reciprocal square root or a logarithm makes of zero. It is the whole control field of DIVIDE,
-// RECIPROCAL, RECIPROCAL_SQRT, LOG, LOG2 and LOG2_PARTS. Logarithms tell only LARGEST from the rest.
-enum class AtZero : uint8_t { LARGEST, ZERO, INFINITE_RESULT, INFINITE_RESULT_ALIAS };
+// Picks one of the processor's forms of the reciprocal, its square root or the logarithm, which agree wherever the
+// function is defined. It is the whole control field of DIVIDE, RECIPROCAL, RECIPROCAL_SQRT, LOG, LOG2 and LOG2_PARTS.
+// The logarithm has no third form and takes the second.
+enum class AtZero : uint8_t { FIRST_FORM, SECOND_FORM, THIRD_FORM, THIRD_FORM_ALIAS };
 constexpr int AT_ZERO_COUNT = 4;
 
 struct NormaliseControl {
@@ -89,7 +90,7 @@ struct SamplerDeclarationControl {
 };
 
 // How a declaration takes each lane of a register.
-enum class LaneImport : uint8_t { UNUSED, DEFAULT_ZERO, DEFAULT_ONE, USED };
+enum class LaneImport : uint8_t { UNUSED, USED_KIND_1, USED_KIND_2, USED };
 using LaneImports = LaneFields<0, 2, 2, LaneImport>;
 constexpr LaneImports::Lanes IMPORT_ALL = {LaneImport::USED, LaneImport::USED, LaneImport::USED, LaneImport::USED};
 
