@@ -31,10 +31,10 @@ Fog fog_of(const PipelineState& state) {
   const auto table_mode = states.as<FogMode>(RenderState::FOG_TABLE_MODE);
   if (table_mode == FogMode::NONE && vertex_mode <= FogMode::LINEAR) {
     const bool by_range = states.is_on(RenderState::RANGE_FOG_ENABLE);
-    return {FogKind::VERTEX, curve_of(vertex_mode), by_range ? FogDistance::RANGE : FogDistance::Z};
+    return Fog{FogKind::VERTEX, curve_of(vertex_mode), by_range ? FogDistance::RANGE : FogDistance::Z};
   }
   if (vertex_mode == FogMode::NONE && table_mode <= FogMode::LINEAR) {
-    return {FogKind::TABLE, curve_of(table_mode), is_affine(state.projection) ? FogDistance::Z : FogDistance::W};
+    return Fog{FogKind::TABLE, curve_of(table_mode), is_affine(state.projection) ? FogDistance::Z : FogDistance::W};
   }
   return {};
 }
