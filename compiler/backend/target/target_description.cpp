@@ -40,18 +40,18 @@ std::optional<int> TargetDescription::FreeRegisters::take() {
   return {};
 }
 
-int TargetDescription::allocate_hardware_register(RegisterFile file, int current_number) {
-  const std::optional<int> number = try_allocate_hardware_register(file, current_number);
+int TargetDescription::allocate_hardware_register(RegisterFile file) {
+  const std::optional<int> number = try_allocate_hardware_register(file);
   if (!number) compiler_.abort(ErrorCode::OUT_OF_CONSTANT_REGISTERS);
   return *number;
 }
 
-std::optional<int> TargetDescription::try_allocate_hardware_register(RegisterFile file, int current_number) {
+std::optional<int> TargetDescription::try_allocate_hardware_register(RegisterFile file) {
   switch (file) {
     case RegisterFile::K: return free_floats_.take();
     case RegisterFile::KI: return free_integers_.take();
     case RegisterFile::KB: return free_booleans_.take();
-    default: return current_number;
+    default: return {};
   }
 }
 

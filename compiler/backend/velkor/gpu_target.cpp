@@ -68,7 +68,8 @@ void GpuTarget::reset_target_for_shader() {
   TargetDescription::reset_target_for_shader();
   program = {};
 
-  const auto from_either_end = [&](const ConstantRegisterSet& members, int last) {
+  const auto from_either_end = [&](ConstantRegisterSet members, int last) {
+    members.set_range(last + 1, ConstantRegisterSet::SIZE, false);
     return profile_->allocates_downwards ? FreeRegisters{members, last, -1} : FreeRegisters{members};
   };
   ConstantRegisterSet window;
@@ -78,17 +79,14 @@ void GpuTarget::reset_target_for_shader() {
   branch_constants_ = from_either_end(compiler_.request().free_bool_constants, limits.bool_constant_file_size - 1);
 }
 
-std::optional<int> GpuTarget::try_allocate_hardware_register(RegisterFile file, int current_number) {
-  if (file == RegisterFile::K && current_number >= 0 && current_number < PRESET_REGISTER_COUNT) return current_number;
-
+std::optional<int> GpuTarget::try_allocate_hardware_register(RegisterFile file) {
   // The constant files are divided between vertex and pixel programs, and no other stage has a share.
-  const ShaderKind kind = compiler_.result().shader_kind;
-  const bool has_share = kind == ShaderKind::VERTEX || kind == ShaderKind::PIXEL;
+  if (!is_one_of(compiler_.result().shader_kind, ShaderKind::VERTEX, ShaderKind::PIXEL)) return {};
   switch (file) {
-    case RegisterFile::K: return has_share ? literal_window_.take() : std::nullopt;
-    case RegisterFile::KI: return has_share ? loop_constants_.take() : current_number;
-    case RegisterFile::KB: return has_share ? branch_constants_.take() : current_number;
-    default: return current_number;
+    case RegisterFile::K: return literal_window_.take();
+    case RegisterFile::KI: return loop_constants_.take();
+    case RegisterFile::KB: return branch_constants_.take();
+    default: return {};
   }
 }
 

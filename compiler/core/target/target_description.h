@@ -78,7 +78,7 @@ struct ResourceBases {
 
 using RegisterTypeMap = std::array<RegisterFile, il::REGISTER_TYPE_COUNT>;
 
-class TargetDescription {
+class [[gnu::visibility("hidden")]] TargetDescription {
  public:
   TargetDescription(const TargetDescription&) = delete;
   TargetDescription& operator=(const TargetDescription&) = delete;
@@ -124,23 +124,22 @@ class TargetDescription {
   virtual void control_flow_hook_compute(ShaderUnit&) {}
   virtual void control_flow_hook_pixel(ShaderUnit&) {}
   virtual void after_exports(ShaderUnit&) {}
-  virtual void finish_control_flow(ShaderUnit& unit) = 0;
+  virtual void finish_control_flow(ShaderUnit & unit) = 0;
   virtual void after_allocation_hook(ShaderUnit&) {}
-  virtual CodeEmitter& create_code_emitter(ShaderUnit& unit) = 0;
+  virtual CodeEmitter& create_code_emitter(ShaderUnit & unit) = 0;
   virtual void publish_program_info(ShaderUnit&) {}
-  virtual void write_program_output(ShaderUnit& unit, Span<const uint32_t> program) = 0;
+  virtual void write_program_output(ShaderUnit & unit, Span<const uint32_t> program) = 0;
 
   // Constants and literals
 
-  // A free register of file K, KI or KB; ends the compile with OUT_OF_CONSTANT_REGISTERS when none is left. A preset
-  // literal passes its number, which it may get back.
-  int allocate_hardware_register(RegisterFile file, int current_number = -1);
-  virtual std::optional<int> try_allocate_hardware_register(RegisterFile file, int current_number);
+  // A free register of file K, KI or KB; ends the compile with OUT_OF_CONSTANT_REGISTERS when none is left.
+  int allocate_hardware_register(RegisterFile file);
+  virtual std::optional<int> try_allocate_hardware_register(RegisterFile file);
   // Keeps a register of file C, B or I, which the program names, from being handed out.
   void mark_resource_index_used(RegisterFile file, int index);
   virtual void prepare_constant_buffer_reads() {}
   // Looks for the values in the lanes that the swizzle uses, and never makes a literal.
-  virtual std::optional<LiteralOperand> lookup_literal_operand(ShaderUnit& unit, const ChannelValues& values,
+  virtual std::optional<LiteralOperand> lookup_literal_operand(ShaderUnit & unit, const ChannelValues& values,
                                                                Swizzle swizzle) const = 0;
   virtual std::optional<EncodedConstant> encode_float_constant(const ChannelValues&, Swizzle) const { return {}; }
   virtual bool accepts_enc_constant(uint32_t /*bits*/) const { return false; }
@@ -153,10 +152,10 @@ class TargetDescription {
   virtual IrInstruction& lower_register_compare(il::BranchCompare compare, const InputSource& a, const InputSource& b,
                                                 Block& block);
   virtual IrInstruction& lower_value_compare(il::BranchCompare compare, const InputSource& a, int value, Block& block);
-  virtual void lower_special_fetch(ShaderUnit& unit, const SpecialFetch& fetch, Block& block);
+  virtual void lower_special_fetch(ShaderUnit & unit, const SpecialFetch& fetch, Block& block);
   // The instruction that defines a vertex input that nothing declared.
-  virtual IrInstruction& make_declaration_instruction(ShaderUnit& unit, int input_number);
-  virtual void complete_partial_outputs(IrInstruction* position_export, ShaderUnit& unit);
+  virtual IrInstruction& make_declaration_instruction(ShaderUnit & unit, int input_number);
+  virtual void complete_partial_outputs(IrInstruction * position_export, ShaderUnit & unit);
   virtual bool allows_dest_saturate(RegisterFile) const { return true; }
   virtual bool splits_scalar_result(const IrInstruction&) const { return false; }
   virtual bool splits_fetch(const IrInstruction&) const { return false; }
@@ -176,9 +175,9 @@ class TargetDescription {
   virtual void note_input_register(const IrInstruction& /*definition*/, int /*hardware_register*/) {}
   virtual void note_colour_export(IrInstruction&) {}
   virtual void note_fog_export(IrInstruction&) {}
-  virtual void assign_declared_registers(ShaderUnit& unit) = 0;
-  virtual void assign_vertex_outputs(ShaderUnit& unit) = 0;
-  virtual void assign_pixel_exports(ShaderUnit& unit) = 0;
+  virtual void assign_declared_registers(ShaderUnit & unit) = 0;
+  virtual void assign_vertex_outputs(ShaderUnit & unit) = 0;
+  virtual void assign_pixel_exports(ShaderUnit & unit) = 0;
   virtual void extend_pixel_exports(const Vector<IrInstruction*>& /*barycentric_declarations*/) {}
   // Whether the instruction can write an output register itself.
   virtual bool keeps_export_instruction(const IrInstruction& instruction) const = 0;
@@ -204,9 +203,10 @@ class TargetDescription {
   virtual bool keeps_compare_form(CompareKind) const { return true; }
   // A cheaper compare with zero, for a value of a known sign class.
   virtual CompareKind compare_replacement_opcode(CompareKind kind, int /*value_class*/) const { return kind; }
-  virtual void combine_instruction(IrInstruction& instruction, ShaderUnit& unit) = 0;
+  virtual void combine_instruction(IrInstruction & instruction, ShaderUnit & unit) = 0;
   // Answers whether anything changed. A root has no user.
-  virtual bool simplify_source_producer(IrInstruction* user, int source, IrInstruction& producer, ShaderUnit& unit) = 0;
+  virtual bool simplify_source_producer(IrInstruction * user, int source, IrInstruction& producer,
+                                        ShaderUnit& unit) = 0;
 
   // Loops
 
@@ -235,7 +235,7 @@ class TargetDescription {
 
  protected:
   // Becomes the compiler's target.
-  explicit TargetDescription(ShaderCompiler& compiler);
+  explicit TargetDescription(ShaderCompiler & compiler);
   ~TargetDescription() = default;
 
   struct IssueModels {

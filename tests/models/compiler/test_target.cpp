@@ -21,14 +21,11 @@ void TestTarget::select_target_for_shader_type(ShaderKind kind) {
   GpuTarget::select_target_for_shader_type(borrows_profile ? ShaderKind::VERTEX : kind);
 }
 
-std::optional<int> TestTarget::try_allocate_hardware_register(RegisterFile file, int current_number) {
-  const bool is_preset = current_number >= 0 && current_number < PRESET_REGISTER_COUNT;
+std::optional<int> TestTarget::try_allocate_hardware_register(RegisterFile file) {
   const bool has_own_share = is_one_of(compiler_.result().shader_kind, ShaderKind::VERTEX, ShaderKind::PIXEL);
-  if (!accepts_every_stage || is_preset || has_own_share) {
-    return GpuTarget::try_allocate_hardware_register(file, current_number);
-  }
+  if (!accepts_every_stage || has_own_share) return GpuTarget::try_allocate_hardware_register(file);
   // NOLINTNEXTLINE(bugprone-parent-virtual-call): the neutral target's way, from the request's free registers.
-  return TargetDescription::try_allocate_hardware_register(file, current_number);
+  return TargetDescription::try_allocate_hardware_register(file);
 }
 
 bool TestTarget::accepts_enc_constant(uint32_t bits) const {

@@ -47,7 +47,7 @@ class TestTarget : public compiler::GpuTarget {
 
   compiler::Span<const compiler::OpcodeCapabilityEntry> capability_table() const override;
   void select_target_for_shader_type(ShaderKind kind) override;
-  std::optional<int> try_allocate_hardware_register(compiler::RegisterFile file, int current_number) override;
+  std::optional<int> try_allocate_hardware_register(compiler::RegisterFile file) override;
   bool accepts_enc_constant(uint32_t bits) const override;
   std::optional<compiler::EncodedConstant> encode_float_constant(const compiler::ChannelValues& values,
                                                                  Swizzle swizzle) const override;

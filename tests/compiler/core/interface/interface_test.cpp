@@ -1,0 +1,120 @@
+// The compiler as a host sees it, through create, compile and destroy alone.
+#include <gtest/gtest.h>
+
+#include "compiler/core/pipeline/result_codes.h"
+#include "compiler/include/compiler.h"
+#include "compiler/include/il/tokens.h"
+#include "tests/models/compiler/compile_records.h"
+#include "tests/models/compiler/test_host.h"
+#include "tests/models/tokens/assembler.h"
+
+namespace tessu::test {
+namespace {
+
+constexpr const char* PIXEL_PROGRAM = R"(
+    ps; dcl_pixel diffuse; dcl_pixel t0; dcl_sampler(0)
+    sample(0) r0, t0
+    if_ge r0.x, c1.y; mad r0, r0_bias, c1, diffuse; endif
+    mov colour, r0)";
+
+class InterfaceTest : public testing::Test, protected CompileRecords {
+ protected:
+  void TearDown() override {
+    if (handle) {
+      EXPECT_EQ(compiler_destroy(handle), CompileStatus::OK);
+    }
+    EXPECT_EQ(host.live_blocks(), 0);
+  }
+
+  CompilerHandle* create(const CompilerHostRecord& record) {
+    return handle = compiler_create(&record, this, COMPILER_INTERFACE_VERSION);
+  }
+  CompileStatus compile(Tokens tokens) {
+    set_program(std::move(tokens));
+    return compiler_compile(handle, request, result);
+  }
+  std::vector<uint32_t> program_words() const {
+    return {result.program_words, result.program_words + result.program_size / sizeof(uint32_t)};
+  }
+
+  TestHost host;
+  CompilerHandle* handle = nullptr;
+};
+
+TEST_F(InterfaceTest, CreateRefusesAnIncompleteHostWithoutAllocating) {
+  using Host = CompilerHostRecord;
+  const auto without = [&](auto Host::*callback) {
+    Host record = host.record();
+    record.*callback = nullptr;
+    return record;
+  };
+  for (const Host& record :
+       {without(&Host::allocate), without(&Host::free), without(&Host::query), without(&Host::file_open),
+        without(&Host::file_close), without(&Host::file_read), without(&Host::file_write)}) {
+    EXPECT_EQ(create(record), nullptr);
+  }
+  const Host complete = host.record();
+  EXPECT_EQ(compiler_create(nullptr, this, COMPILER_INTERFACE_VERSION), nullptr);
+  EXPECT_EQ(compiler_create(&complete, nullptr, COMPILER_INTERFACE_VERSION), nullptr);
+  EXPECT_EQ(host.requests(), 0);
+
+  host.fail_allocation();
+  EXPECT_EQ(create(complete), nullptr);
+  EXPECT_NE(create(complete), nullptr);
+}
+
+TEST_F(InterfaceTest, NullHandleAndUnknownTargetAreReported) {
+  EXPECT_EQ(compile(assemble(PIXEL_PROGRAM)), CompileStatus::INVALID_HANDLE);
+  EXPECT_EQ(compiler_destroy(nullptr), CompileStatus::INVALID_HANDLE);
+
+  CompilerHostRecord record = host.record();
+  record.target_kind = TargetKind::NONE;
+  ASSERT_NE(create(record), nullptr);
+  EXPECT_EQ(compile(assemble(PIXEL_PROGRAM)), CompileStatus::UNSUPPORTED_TARGET);
+}
+
+TEST_F(InterfaceTest, AStageThatTheTargetLacksFailsAndLeavesTheHandleUsable) {
+  create(host.record());
+  for (uint8_t type : {2, 3, 6, 255}) {
+    Tokens tokens = assemble(PIXEL_PROGRAM);
+    tokens[1] = il::VersionToken{il::ShaderType{type}}.encode();
+    EXPECT_EQ(compile(tokens), CompileStatus::INDEX_OUT_OF_RANGE) << int{type};
+  }
+  EXPECT_EQ(compile(assemble(PIXEL_PROGRAM)), CompileStatus::OK);
+  EXPECT_EQ(result.shader_kind, ShaderKind::PIXEL);
+  EXPECT_EQ(result.target_kind, TargetKind::VELKOR);
+}
+
+TEST_F(InterfaceTest, EveryFailedAllocationUnwindsCleanly) {
+  create(host.record());
+  const int resident_blocks = host.live_blocks();
+  const int before = host.requests();
+  ASSERT_EQ(compile(assemble(PIXEL_PROGRAM)), CompileStatus::OK);
+  const int allocations = host.requests() - before;
+  const std::vector<uint32_t> expected = program_words();
+  ASSERT_GT(allocations, 0);
+
+  for (int granted = 0; granted < allocations; ++granted) {
+    const int start = host.requests();
+    host.fail_allocation(granted);
+    EXPECT_EQ(compile(assemble(PIXEL_PROGRAM)), CompileStatus::OUT_OF_MEMORY) << granted;
+    EXPECT_EQ(host.requests() - start, granted + 1) << "running out of memory is no reason to try again";
+    EXPECT_EQ(host.live_blocks(), resident_blocks);
+  }
+  EXPECT_EQ(compile(assemble(PIXEL_PROGRAM)), CompileStatus::OK);
+  EXPECT_EQ(program_words(), expected);
+  EXPECT_EQ(host.live_blocks(), resident_blocks);
+}
+
+TEST(ResultCodeTest, HostsSeeTheNumbersThatTheyRelyOn) {
+  constexpr uint32_t PUBLIC_CODES[] = {0, 1,  2,  20, 5,  6,  7,  8,  9,  10, 5, 11, 12,
+                                       4, 13, 14, 15, 16, 17, 18, 19, 21, 5,  5, 5};
+  int internal = 0;
+  for (uint32_t expected : PUBLIC_CODES) {
+    EXPECT_EQ(number_of(map_result_code(compiler::ErrorCode{internal})), expected) << internal;
+    ++internal;
+  }
+}
+
+}  // namespace
+}  // namespace tessu::test
