@@ -42,8 +42,8 @@ Results expected_outputs(const PipelineState& state, const ShadedVertex& shaded,
 }
 
 // Each attribute of the destination has a slot, written or not, and so has each of its coordinates.
-std::map<MemoryAddress, Lanes> expected_memory(VertexFormat destination, const ProcessedVertex& processed) {
-  std::map<MemoryAddress, Lanes> memory;
+std::map<MemoryAddress, LaneValues> expected_memory(VertexFormat destination, const ProcessedVertex& processed) {
+  std::map<MemoryAddress, LaneValues> memory;
   MemoryAddress address;
   const auto place = [&](const std::optional<Vector4>& value) {
     if (value) memory[address] = lanes_of(*value);

@@ -18,8 +18,8 @@ constexpr Slot PIXEL{Usage::PIXEL_COLOUR};
 TEST(FixedPrograms, PassTheirInputsOn) {
   Random random(0);
   const Environment environment = Environment::random(random);
-  const Lanes first = lanes_of(environment.input({Usage::ELEMENT, 0}));
-  const Lanes second = lanes_of(environment.input({Usage::ELEMENT, 1}));
+  const LaneValues first = lanes_of(environment.input({Usage::ELEMENT, 0}));
+  const LaneValues second = lanes_of(environment.input({Usage::ELEMENT, 1}));
   const Vector4 coordinates = environment.input(COORDINATES);
 
   EXPECT_TRUE(gives(tokens_of(fft::generate_fixed_vertex_program_1), environment, {{{POSITION, first}}}));

@@ -79,7 +79,7 @@ Environment GeneratedPrograms::pixel_environment(const Results& vertex_results) 
   Environment environment = environment_of(pixel);
   const auto pass = [&](Slot slot) {
     const auto written = vertex_results.outputs.find(slot);
-    const Lanes lanes = written == vertex_results.outputs.end() ? Lanes{} : written->second;
+    const LaneValues lanes = written == vertex_results.outputs.end() ? LaneValues{} : written->second;
     for (int lane = 0; lane < il::LANE_COUNT; ++lane) {
       environment.inputs[slot][lane] = lanes[lane].value_or(std::numeric_limits<float>::quiet_NaN());
     }

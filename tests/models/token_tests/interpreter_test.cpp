@@ -101,8 +101,8 @@ TEST(Interpreter, FollowsTheFlowOfControl) {
 TEST(Interpreter, ReportsOutputsMemoryAndKills) {
   const Interpretation vertex = run("mov r1.x, v0; mov specular.xz, r1; mov fog, v1; stream(0x83) index2, v0");
   EXPECT_TRUE(vertex.wrote_undefined);
-  EXPECT_EQ(vertex.results.outputs.at({Slot::Usage::COLOUR, 1}), (Lanes{1, NONE, NONE, NONE}));
-  EXPECT_EQ(vertex.results.outputs.at({Slot::Usage::FOG, 0}), (Lanes{-1.5f, NONE, NONE, NONE}));
+  EXPECT_EQ(vertex.results.outputs.at({Slot::Usage::COLOUR, 1}), (LaneValues{1, NONE, NONE, NONE}));
+  EXPECT_EQ(vertex.results.outputs.at({Slot::Usage::FOG, 0}), (LaneValues{-1.5f, NONE, NONE, NONE}));
   EXPECT_EQ(vertex.results.memory.at({1, 7, 3}), lanes_of({1, 2, 3, 4}));
 
   EXPECT_TRUE(interpret(assemble("ps; kill -t0"), {}).results.killed);
@@ -126,11 +126,11 @@ TEST(Interpreter, RefusesMalformedPrograms) {
 }
 
 TEST(Values, DifferencesFindWhatIsWrongMissingOrStray) {
-  const Results expected{{{Slot{}, Lanes{1000, NONE, 0, 0}}}};
-  EXPECT_EQ(differences(expected, {{{Slot{}, Lanes{1000.1f, 5, 1e-5f, 0}}}}), "");
-  EXPECT_NE(differences(expected, {{{Slot{}, Lanes{1000, 5, 1e-3f, 0}}}}), "");
-  EXPECT_NE(differences(expected, {{{Slot{}, Lanes{1000, 5, 0, NONE}}}}), "");
-  EXPECT_NE(differences(expected, {expected.outputs, {{MemoryAddress{}, Lanes{}}}}), "");
+  const Results expected{{{Slot{}, LaneValues{1000, NONE, 0, 0}}}};
+  EXPECT_EQ(differences(expected, {{{Slot{}, LaneValues{1000.1f, 5, 1e-5f, 0}}}}), "");
+  EXPECT_NE(differences(expected, {{{Slot{}, LaneValues{1000, 5, 1e-3f, 0}}}}), "");
+  EXPECT_NE(differences(expected, {{{Slot{}, LaneValues{1000, 5, 0, NONE}}}}), "");
+  EXPECT_NE(differences(expected, {expected.outputs, {{MemoryAddress{}, LaneValues{}}}}), "");
   EXPECT_NE(differences(expected, {expected.outputs, {}, true}), "");
 }
 

@@ -322,7 +322,7 @@ class Interpreter {
     const MemoryAddress address{stream < STREAM_COUNT ? stream : 0, whole_number(read(instruction.sources[0])[0]),
                                 il::StreamWriteControl::Slot::get(instruction.control)};
     const Estimates values = read(instruction.sources[1]);
-    Lanes& written = outcome_.results.memory[address];
+    LaneValues& written = outcome_.results.memory[address];
     for (int lane = 0; lane < il::LANE_COUNT; ++lane) written[lane] = published(values[lane], "a stream write");
   }
 

@@ -22,17 +22,17 @@ Vector4 random_vector(Random& random, float low, float high) {
   return vector;
 }
 
-bool covers(const Lanes& expected, const Lanes& actual) {
+bool covers(const LaneValues& expected, const LaneValues& actual) {
   return std::equal(expected.begin(), expected.end(), actual.begin(),
                     [](auto wanted, auto found) { return !wanted || (found && agree(*wanted, *found)); });
 }
 
 template <typename Key>
-std::string mismatches(const std::map<Key, Lanes>& expected, const std::map<Key, Lanes>& actual) {
+std::string mismatches(const std::map<Key, LaneValues>& expected, const std::map<Key, LaneValues>& actual) {
   std::string text;
   for (const auto& [key, wanted] : expected) {
     const auto entry = actual.find(key);
-    const Lanes found = entry == actual.end() ? Lanes{} : entry->second;
+    const LaneValues found = entry == actual.end() ? LaneValues{} : entry->second;
     if (covers(wanted, found)) continue;
     text += to_string(key) + ": expected " + test::to_string(wanted) + ", got " + test::to_string(found) + "\n";
   }
@@ -102,7 +102,7 @@ Environment Environment::random(Random& random) {
   return made;
 }
 
-Lanes lanes_of(const Vector4& values) { return {values[0], values[1], values[2], values[3]}; }
+LaneValues lanes_of(const Vector4& values) { return {values[0], values[1], values[2], values[3]}; }
 
 std::string differences(const Results& expected, const Results& actual) {
   if (expected.killed != actual.killed) return expected.killed ? "the pixel survived\n" : "the pixel was killed\n";
@@ -120,7 +120,7 @@ std::string to_string(Slot slot) {
   return std::string(NAMES[number_of(slot.usage)]) + " " + std::to_string(slot.index);
 }
 
-std::string to_string(const Lanes& lanes) {
+std::string to_string(const LaneValues& lanes) {
   std::string text;
   for (const std::optional<float>& lane : lanes) {
     char digits[24] = "_";

@@ -75,8 +75,8 @@ struct Environment {
 };
 
 // A lane without a value was not written, or was written with something undefined.
-using Lanes = std::array<std::optional<float>, 4>;
-Lanes lanes_of(const Vector4& values);
+using LaneValues = std::array<std::optional<float>, 4>;
+LaneValues lanes_of(const Vector4& values);
 
 struct MemoryAddress {
   int stream = 0;
@@ -89,8 +89,8 @@ struct MemoryAddress {
 };
 
 struct Results {
-  std::map<Slot, Lanes> outputs;
-  std::map<MemoryAddress, Lanes> memory;
+  std::map<Slot, LaneValues> outputs;
+  std::map<MemoryAddress, LaneValues> memory;
   bool killed = false;
 };
 
@@ -99,7 +99,7 @@ struct Results {
 std::string differences(const Results& expected, const Results& actual);
 
 std::string to_string(Slot slot);
-std::string to_string(const Lanes& lanes);
+std::string to_string(const LaneValues& lanes);
 std::string to_string(const Results& results);
 
 }  // namespace tessu::test
