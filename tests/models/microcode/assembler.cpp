@@ -82,7 +82,7 @@ Word& Word::waiting() {
 
 void Word::set_target(const arithmetic_layout::DestinationFields& fields, const Target& target) {
   using namespace arithmetic_layout;
-  LaneValues lanes = NO_LANES;
+  Lanes lanes = NO_LANES;
   for (const char name : target.lanes) lanes |= lane_bit(static_cast<int>(SELECTION_NAMES.find(name)));
   set(fields.lanes, lanes).set(EXPORT, target.exports);
   set(target.exports ? VECTOR_DESTINATION.number : fields.number, target.number);

@@ -32,7 +32,7 @@ std::string export_name(const Destination& destination) {
   }
 }
 
-std::string destination_text(const Destination& destination, LaneValues lanes, bool exports) {
+std::string destination_text(const Destination& destination, Lanes lanes, bool exports) {
   if (lanes == NO_LANES) return "_";
   std::string text = exports ? export_name(destination) : register_name('r', destination.number, destination.indexing);
   if (lanes == ALL_LANES) return text;

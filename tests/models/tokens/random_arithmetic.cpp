@@ -269,7 +269,7 @@ Operand RandomArithmetic::destination(Opcode opcode) {
   if (opcode == Opcode::MOVE_IF_NONZERO) number %= FILLED_TEMPORARIES;
   if (opcode == Opcode::TRANSPOSE) number = 0;
 
-  // LaneValues beyond the opcode's own may be named, but not those alone.
+  // Lanes beyond the opcode's own may be named, but not those alone.
   LaneSet lanes = random_.chance(40) ? ALL_LANES : random_.between(1, ALL_LANES);
   if (lanes % (1u << result_width(opcode)) == 0) lanes |= 1;
   return decorated(masked(Type::TEMPORARY, number, lanes));

@@ -1,0 +1,22 @@
+// Runs a unit as it stands, from the front end's output up to the lowering of its exports, and gives its results in the
+// terms of the token interpreter.
+//
+// A source that names a register reads the register, and one that names a producer reads that instruction's last
+// result. Once SSA form is left, results live in the registers that destinations number, and phis do nothing.
+#pragma once
+
+#include <string>
+
+#include "compiler/core/ir/shader_unit.h"
+#include "tests/models/values/values.h"
+
+namespace tessu::test {
+
+struct Evaluation {
+  Results results;
+  std::string error;  // It branched on an undefined lane, ran too long, or met an opcode without a known meaning.
+};
+
+Evaluation evaluate(const compiler::ShaderUnit& unit, const Environment& environment);
+
+}  // namespace tessu::test
