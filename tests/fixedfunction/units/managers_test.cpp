@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "fixedfunction/context_programs.h"
+#include "platform/host/paintwren/context.h"
+#include "platform/host/paintwren/draw/gpu_program.h"
+#include "platform/host/system/probe.h"
+#include "tests/fixedfunction/units/scripted_compiler.h"
+#include "tests/fixedfunction/units/states.h"
+#include "tests/models/fixedfunction/typical_states.h"
+
+namespace tessu::fft {
+namespace {
+
+using test::compiler_script;
+using test::StateDescription;
+
+class Managers : public testing::Test {
+ protected:
+  Managers() {
+    compiler_script = {};
+    EXPECT_EQ(compiler.create_compiler_client(), Result::OK);
+    EXPECT_EQ(programs.init_programs(compiler), Result::OK);
+    EXPECT_EQ(compiler_script.compile_count, 7);
+  }
+
+  bool binds(const StateDescription& description) {
+    return programs.bind_programs(test::analysed(description), gpu).has_value();
+  }
+
+  int compiles_for(const StateDescription& description) {
+    const int before = compiler_script.compile_count;
+    EXPECT_TRUE(binds(description));
+    return compiler_script.compile_count - before;
+  }
+
+  PwContext context;
+  PwGpuProgram program;
+  const GpuBinding gpu{&context, &program};
+  CompilerWrapper compiler;
+  ContextPrograms programs;
+};
+
+StateDescription textured_state() {
+  StateDescription description;
+  test::modulate_texture(description.stages[0]);
+  return description;
+}
+
+TEST_F(Managers, CachedProgramsAreBoundWithoutCompilingOrAllocating) {
+  const std::vector<test::NamedState> states = test::typical_states();
+  for (const auto& state : states) EXPECT_TRUE(binds(state.description)) << state.name;
+  const size_t requests = host::heap_requests();
+  for (const auto& state : states) EXPECT_EQ(compiles_for(state.description), 0) << state.name;
+  EXPECT_EQ(host::heap_requests(), requests);
+}
+
+TEST_F(Managers, AVertexProgramIsLinkedToThePixelProgramOfItsOwnDraw) {
+  StateDescription textured = textured_state();
+  EXPECT_EQ(compiles_for(textured), 2);
+  EXPECT_EQ(compiles_for({}), 2);
+
+  textured.render_states.set(RenderState::LIGHTING, true);
+  EXPECT_EQ(compiles_for(textured), 1);
+  ASSERT_EQ(compiler_script.linked_inputs.size(), 2u);
+  EXPECT_EQ(compiler_script.linked_inputs[1].usage, LinkageUsage::GENERIC);
+
+  // Another pixel program with the same inputs shares it.
+  textured.stages[0].colour.operation = StageOperation::ADD;
+  EXPECT_EQ(compiles_for(textured), 1);
+}
+
+TEST_F(Managers, AFailedCompileFailsEveryTimeAndHarmsNoLaterDraw) {
+  EXPECT_TRUE(binds({}));
+  for (const int successes : {0, 0, 1, 0}) {
+    compiler_script.successes_left = successes;
+    EXPECT_FALSE(binds(textured_state()));
+    EXPECT_EQ(compiles_for({}), 0);
+  }
+  compiler_script.successes_left = -1;
+  EXPECT_EQ(compiles_for(textured_state()), 1);
+}
+
+TEST_F(Managers, AnyAllocationMayFail) {
+  const size_t before = host::live_allocations();
+  const PipelineState state = test::analysed(test::point_lights_state(1));
+  for (uint32_t successes = 0;; ++successes) {
+    bool is_bound = false;
+    host::fail_allocation(successes);
+    {
+      ContextPrograms fresh;
+      is_bound = fresh.init_programs(compiler) == Result::OK && fresh.bind_programs(state, gpu);
+    }
+    const bool had_all_its_memory = host::cancel_failures();
+    ASSERT_EQ(is_bound, had_all_its_memory) << successes;
+    ASSERT_EQ(host::live_allocations(), before) << successes;
+    if (had_all_its_memory) break;
+  }
+}
+
+TEST_F(Managers, DumpsFrameEachListing) {
+  ListingHooks hooks;
+  hooks.list_hardware = [](CompilerHandle*, const CompileResult&, ListingHooks::Print) {
+    host::write_debug_output("*");
+  };
+  EXPECT_TRUE(binds(textured_state()));
+  compiler.enable_dumps(hooks);
+  host::take_debug_output();
+
+  StateDescription lit = textured_state();
+  lit.render_states.set(RenderState::LIGHTING, true);
+  EXPECT_EQ(compiles_for(lit), 1);
+  const auto dashes = [](size_t count) { return std::string(count, '-'); };
+  const std::string rule = "\n" + dashes(80) + "\n\n";
+  EXPECT_EQ(host::take_debug_output(), "\n" + dashes(25) + " Source Shader " + dashes(38) + "\n" + rule + "\n" +
+                                           dashes(28) + " Hardware " + dashes(40) + "\n*" + rule);
+}
+
+}  // namespace
+}  // namespace tessu::fft

@@ -1,0 +1,73 @@
+#include "fixedfunction/program_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "platform/host/system/probe.h"
+
+namespace tessu::fft {
+namespace {
+
+using Key = std::array<uint32_t, 2>;
+
+struct Program {
+  Key key;
+  MuPtr<Program> next;
+};
+
+constexpr CacheLimits LIMITS = {5, 10, 7, 20, 100};
+
+class Cache : public testing::Test {
+ protected:
+  Cache() { EXPECT_EQ(cache.init_program_cache(), FftResult::SUCCESS); }
+
+  void insert(uint32_t word) {
+    MuPtr<Program> program = make_mu<Program>();
+    program->key = {word, 0};
+    cache.insert_program(std::move(program));
+  }
+  bool holds(uint32_t word) { return cache.lookup_program({word, 0}) != nullptr; }
+
+  // These fall into one bucket at every size that the table takes.
+  static uint32_t colliding(uint32_t index) { return index * 60; }
+
+  ProgramCache<Program> cache{LIMITS};
+};
+
+TEST(KeyHash, RotatesEachWordByThreeMoreBits) {
+  EXPECT_EQ(hash_key_words(Key{}, 7), 0u);
+  EXPECT_EQ(hash_key_words(std::array<uint32_t, 3>{1, 0x80000000, 1}, 1000), 1u ^ 4 ^ 64);
+}
+
+TEST_F(Cache, GrowsOnAMissThatWalksALongChainUntilItIsAsLargeAsAllowed) {
+  for (uint32_t index = 1; index <= 7; ++index) insert(colliding(index));
+  EXPECT_FALSE(holds(0));
+  EXPECT_EQ(cache.bucket_count(), 5u);
+
+  insert(colliding(8));
+  EXPECT_TRUE(holds(colliding(1)));
+  EXPECT_EQ(cache.bucket_count(), 5u);
+
+  host::fail_allocation();
+  for (const uint32_t buckets : {5, 15, 20, 20}) {
+    EXPECT_FALSE(holds(0));
+    EXPECT_EQ(cache.bucket_count(), buckets);
+    for (uint32_t index = 1; index <= 8; ++index) EXPECT_TRUE(holds(colliding(index)));
+  }
+}
+
+TEST_F(Cache, FlushesWhenAnInsertFindsMoreThanItsMaximum) {
+  const size_t when_empty = host::live_allocations();
+  for (uint32_t word = 0; word <= LIMITS.max_programs; ++word) insert(word);
+  for (uint32_t word = 0; word <= LIMITS.max_programs; ++word) EXPECT_TRUE(holds(word));
+
+  insert(1000);
+  EXPECT_EQ(cache.program_count(), 1u);
+  EXPECT_TRUE(holds(1000));
+  EXPECT_FALSE(holds(0));
+  EXPECT_EQ(host::live_allocations(), when_empty + 1);
+}
+
+}  // namespace
+}  // namespace tessu::fft
