@@ -19,15 +19,12 @@ class FixedBitSet {
 
   constexpr bool test(Index index) const { return holds(index) && (words_[word_of(index)] & bit_of(index)) != 0; }
   constexpr void set(Index index, bool on = true) {
-    if (!holds(index)) return;
-    uint32_t& word = words_[word_of(index)];
-    word = on ? word | bit_of(index) : word & ~bit_of(index);
+    if (holds(index)) assign(words_ + word_of(index), bit_of(index), on);
   }
   constexpr void clear(Index index) { set(index, false); }
 
   constexpr void set_all(const FixedBitSet& members, bool on = true) {
-    for (int i = 0; i < WORD_COUNT; ++i)
-      words_[i] = on ? words_[i] | members.words_[i] : words_[i] & ~members.words_[i];
+    for (int i = 0; i < WORD_COUNT; ++i) assign(words_ + i, members.words_[i], on);
   }
   // From first to last, both included.
   constexpr void set_range(int first, int last, bool on = true) {
@@ -44,6 +41,7 @@ class FixedBitSet {
  private:
   static constexpr int WORD_COUNT = (BITS + 31) / 32;
 
+  static constexpr void assign(uint32_t* word, uint32_t bits, bool on) { *word = on ? *word | bits : *word & ~bits; }
   static constexpr bool holds(Index index) { return static_cast<uint32_t>(index) < static_cast<uint32_t>(BITS); }
   static constexpr uint32_t word_of(Index index) { return static_cast<uint32_t>(index) / 32; }
   static constexpr uint32_t bit_of(Index index) { return 1u << (static_cast<uint32_t>(index) % 32); }
