@@ -24,6 +24,7 @@ class Lanes {
     for (; *names; ++names) add(*names == 'w' ? W : *names - 'x');
   }
   static constexpr Lanes only(int lane) { return from_bits(1u << lane); }
+  static constexpr Lanes where(bool x, bool y, bool z, bool w) { return from_bits(x << X | y << Y | z << Z | w << W); }
   static constexpr Lanes from_bits(unsigned bits) {
     Lanes lanes;
     lanes.bits_ = bits & 0xf;
@@ -94,10 +95,12 @@ class Swizzle {
 
   // The lanes that select anything, and those of them that select a channel.
   constexpr Lanes used_lanes() const {
-    return lanes_where([&](int lane) { return selectors_[lane] != SELECT_NONE; });
+    return Lanes::where(selectors_[X] != SELECT_NONE, selectors_[Y] != SELECT_NONE, selectors_[Z] != SELECT_NONE,
+                        selectors_[W] != SELECT_NONE);
   }
   constexpr Lanes channel_lanes() const {
-    return lanes_where([&](int lane) { return is_channel(selectors_[lane]); });
+    return Lanes::where(is_channel(selectors_[X]), is_channel(selectors_[Y]), is_channel(selectors_[Z]),
+                        is_channel(selectors_[W]));
   }
   // The channels that the given lanes select.
   constexpr Lanes components(Lanes lanes = ALL_LANES) const {
@@ -153,11 +156,6 @@ class Swizzle {
       case 'w': return W;
       default: return name - 'x';
     }
-  }
-
-  template <typename Predicate>
-  static constexpr Lanes lanes_where(Predicate holds) {
-    return Lanes::from_bits(holds(X) | holds(Y) << Y | holds(Z) << Z | holds(W) << W);
   }
 
   uint8_t selectors_[LANE_COUNT] = {X, Y, Z, W};

@@ -317,7 +317,8 @@ class Evaluator {
   Value indexed(const Destination& dest, int index) const {
     const int number = dest.index_value + index;
     if (is_one_of(dest.file, File::CBI, File::CLI)) return float_constant(number);
-    return unit_.is_pixel() ? value_of(environment_.input({Slot::Usage::TEXTURE_COORDINATE, number})) : element(number);
+    return unit_.is_pixel() ? value_of(environment_.input(test::slot_of(Type::TEXTURE_COORDINATE, number)))
+                            : element(number);
   }
 
   Value indexed_copy(const IrInstruction& copy) {

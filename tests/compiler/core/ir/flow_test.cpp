@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "compiler/core/flow/block_order.h"
+#include "compiler/core/flow/dominators.h"
+#include "compiler/core/flow/regions.h"
+#include "compiler/core/registers/literal_pool.h"
+#include "tests/models/ir/evaluator.h"
+#include "tests/models/ir/hand_built_unit.h"
+#include "tests/models/ir/verifier.h"
+
+namespace tessu::test {
+namespace {
+
+using namespace compiler;
+
+// sum = 0; three times: sum += t0.x > 0 ? t1 : 1
+struct FlowTest : testing::Test, HandBuiltUnit {
+  FlowTest() {
+    IrInstruction &condition = input(0), &step = input(1);
+    IrInstruction& zero = add(Opcode::MOVE, ALL_LANES, {float_literal(unit(), 0)});
+    loop = &begin_loop(3);
+    IrInstruction& sum = loop->prepend(unit().new_instruction(Opcode::PHI, ALL_LANES, {zero}));
+    choice = &begin_if(CompareKind::GREATER, {condition, Swizzle("xxxx")});
+    IrInstruction& stepped = add(Opcode::ADD, ALL_LANES, {sum, step});
+    begin_else(*choice);
+    IrInstruction& counted = add(Opcode::ADD, ALL_LANES, {sum, float_literal(unit(), 1)});
+    end_if(*choice);
+    sum.set_source(2, choice->footer->prepend(unit().new_instruction(Opcode::PHI, ALL_LANES, {stepped, counted})));
+    end_loop(*loop);
+    output(sum);
+  }
+
+  float result_for(float condition) {
+    Environment environment;
+    environment.inputs[slot_of(il::RegisterType::TEXTURE_COORDINATE, 0)] = {condition};
+    environment.inputs[slot_of(il::RegisterType::TEXTURE_COORDINATE, 1)] = {5};
+    return evaluate(unit(), environment).results.outputs.at({Slot::Usage::PIXEL_COLOUR, 0})[X].value();
+  }
+
+  LoopHeaderBlock* loop;
+  IfHeaderBlock* choice;
+};
+
+TEST_F(FlowTest, RegionsVerifyAndEvaluate) {
+  EXPECT_EQ(verify(unit()), "");
+  EXPECT_EQ(result_for(1), 15);
+  EXPECT_EQ(result_for(-1), 3);
+
+  choice->footer->first_non_phi().prev()->swap_sources(1, 2);
+  EXPECT_NE(verify(unit()).find("does not dominate"), std::string::npos);
+}
+
+TEST_F(FlowTest, DominatorsIgnoreUnreachableBlocksAndCanBeComputedAgain) {
+  Block& stray = unit().new_block();
+  unit().insert_block_before(*choice->footer, stray);
+  add_edge(stray, *choice->footer);
+  compute_dominators(unit());
+  compute_dominators(unit());
+
+  EXPECT_EQ(stray.immediate_dominator, nullptr);
+  EXPECT_EQ(choice->footer->immediate_dominator, choice);
+  EXPECT_EQ(choice->dominator_children.size(), 3);
+  EXPECT_EQ(common_dominator(*choice->then_block, *choice->else_block), choice);
+  EXPECT_EQ(choice->then_block->dominance_frontier[0], choice->footer);
+  EXPECT_EQ(choice->dominance_frontier.size(), 1);
+  EXPECT_EQ(choice->dominance_frontier[0], loop);
+  EXPECT_EQ(find_enclosing_header(*choice->else_block), choice);
+  EXPECT_EQ(find_enclosing_header(*loop->footer), loop);
+  EXPECT_EQ(find_enclosing_header(unit().exit()), nullptr);
+
+  remove_unreachable_blocks(unit());
+  EXPECT_FALSE(stray.is_linked());
+  EXPECT_EQ(verify(unit()), "");
+}
+
+TEST_F(FlowTest, WalksStepOverRegionsAndWeightsFollowThem) {
+  EXPECT_TRUE(find_enclosing_if(*choice->then_block).in_then_arm);
+  EXPECT_EQ(find_enclosing_if(*choice->else_block).header, choice);
+  EXPECT_EQ(find_enclosing_if(*loop->footer).header, nullptr);
+  EXPECT_EQ(find_enclosing_region_header(*choice), loop);
+  EXPECT_EQ(find_enclosing_region_header(unit().exit()), &unit().entry());
+  EXPECT_EQ(&find_region_body_end(*loop->successor()), loop->footer->predecessor());
+
+  compute_block_weights(unit());
+  EXPECT_EQ(choice->weight, unit().entry().weight + 2);
+  EXPECT_EQ(choice->then_block->weight, choice->weight - 1);
+  EXPECT_EQ(unit().exit().weight, unit().entry().weight);
+  EXPECT_EQ(sort_blocks_by_weight(unit()).front(), loop->footer);
+}
+
+struct RegionEditTest : testing::Test, HandBuiltUnit {};
+
+TEST_F(RegionEditTest, AnEmptyRegionGoesAndItsNeighboursMerge) {
+  IrInstruction& value = input(0);
+  IfHeaderBlock& outer = begin_if(CompareKind::EQUAL, value);
+  LoopHeaderBlock& inner = begin_loop(2);
+  IrInstruction& work = add(Opcode::MOVE, ALL_LANES, {value});
+  end_loop(inner);
+  begin_else(outer);
+  end_if(outer);
+  output(add(Opcode::FLOOR, ALL_LANES, {value}));
+  compute_dominators(unit());
+
+  EXPECT_FALSE(region_is_empty(outer, *outer.footer));
+  work.erase();
+  EXPECT_TRUE(region_is_empty(outer, *outer.footer));
+  EXPECT_EQ(check_rewrite([&] {
+              remove_region(outer, *outer.footer);
+              split_region_edges(unit());
+            }),
+            "");
+  EXPECT_EQ(unit().blocks().size(), 3);
+  EXPECT_EQ(unit().entry().dominator_children[0]->dominator_children[0], &unit().exit());
+}
+
+}  // namespace
+}  // namespace tessu::test

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "compiler/core/support/bit_set.h"
+#include "compiler/core/support/hash_set.h"
+#include "compiler/core/support/list.h"
+#include "compiler/core/support/sparse_set.h"
+#include "tests/models/compiler/test_compiler.h"
+#include "tests/models/values/random.h"
+
+namespace tessu::test {
+namespace {
+
+using namespace compiler;
+
+struct SupportTest : testing::Test, TestCompiler {
+  Arena& arena = shader_compiler().scratch_arena;
+};
+
+TEST_F(SupportTest, AnArenaGivesZeroedAlignedMemoryAndTakesOnlyItsLatestBlockBack) {
+  const int blocks_before = host.live_blocks();
+  arena.zero_on_free = true;
+  void* first = arena.alloc(3);
+  auto* second = static_cast<char*>(arena.alloc(5));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(second) % alignof(double), 0u);
+
+  std::memset(second, 0xff, 5);
+  arena.free(first);
+  arena.free(second);
+  EXPECT_EQ(arena.alloc(5), second);
+  EXPECT_EQ(second[4], 0);
+
+  std::memset(arena.alloc(100000), 1, 100000);
+  EXPECT_EQ(host.live_blocks(), blocks_before + 2);
+  EXPECT_EQ(run([&] { arena.reserve<double>(~size_t{0} / 4); }), ErrorCode::OUT_OF_MEMORY);
+  arena.release();
+  EXPECT_EQ(host.live_blocks(), blocks_before);
+}
+
+TEST_F(SupportTest, TheSetsAgreeWithAStandardSet) {
+  constexpr int UNIVERSE = 200;
+  std::set<int> model;
+  BitSet bits(arena, UNIVERSE);
+  SparseSet sparse(arena, UNIVERSE);
+  HashSet<int> hashed(arena);
+  Random random(1);
+  for (int step = 0; step < 2000; ++step) {
+    const int v = random.below(UNIVERSE);
+    const auto is_v = [&](int element) { return element == v; };
+    const bool member = model.count(v) != 0;
+    ASSERT_EQ(sparse.contains(v), member);
+    ASSERT_EQ(hashed.find(v % 50, is_v) != nullptr, member);
+    if (member) {
+      model.erase(v), bits.reset(v), sparse.remove(v), hashed.remove(v % 50, is_v);
+    } else {
+      model.insert(v), bits.set(v), sparse.insert(v), hashed.insert(v % 50, arena.make<int>(v));
+    }
+  }
+  std::set<int> walked;
+  for (int v : bits) walked.insert(v);
+  EXPECT_EQ(walked, model);
+
+  Vector<int> sorted(arena);
+  for (int v : sparse) sorted.push_back(v);
+  sorted.sort(std::less<>());
+  EXPECT_TRUE(std::equal(sorted.begin(), sorted.end(), model.begin(), model.end()));
+
+  BitSet shorter(arena, 40);
+  shorter.set_all();
+  bits.copy_from(shorter);
+  EXPECT_EQ(shorter.count(), 40);
+  EXPECT_EQ(shorter.next_clear(0), -1);
+}
+
+TEST_F(SupportTest, TheNewestValueOfAKeyShadowsTheOthersAcrossGrowth) {
+  HashMap<int> map(arena);
+  for (int i = 0; i < 300; ++i) map.insert(i % 100, i);
+  for (int key = 0; key < 100; ++key) EXPECT_EQ(*map.find(key), key + 200);
+  EXPECT_EQ(map.find(100), nullptr);
+}
+
+TEST(CursorTest, SurvivesDeletingAndMovingAndSeesInsertions) {
+  struct Node : ListNode<Node> {};
+  Node nodes[7];
+  List<Node> list, elsewhere;
+  for (int i = 0; i < 6; ++i) list.append(nodes[i]);
+
+  std::vector<int> visited;
+  for (Node& node : list) {
+    const int i = visited.emplace_back(&node - nodes);
+    if (i == 0) list.unlink(nodes[0]), list.unlink(nodes[1]);
+    if (i == 2) list.unlink(nodes[2]), elsewhere.append(nodes[2]);
+    if (i == 3) list.unlink(nodes[4]), list.insert_after(nodes[3], nodes[6]);
+  }
+  EXPECT_EQ(visited, (std::vector{0, 2, 3, 6, 5}));
+}
+
+static_assert(Swizzle("wzyx").then(Swizzle("zy1_")) == Swizzle("yz1_"));
+static_assert(Swizzle("_y_y").replicated_selector() == Y && SWIZZLE_NONE.replicated_selector() == -1);
+static_assert(Swizzle("x0w_").components() == Lanes("xw") && Swizzle("_z_x").filled_with_first() == Swizzle("zzzx"));
+
+}  // namespace
+}  // namespace tessu::test
