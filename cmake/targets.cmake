@@ -26,12 +26,17 @@ function(tessu_sources result)
   set(${result} ${sources} PARENT_SCOPE)
 endfunction()
 
+# How the code of the shipped library is compiled.
+function(tessu_shipped_code name)
+  target_compile_options(${name} PRIVATE
+    -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden -ffunction-sections -fdata-sections)
+endfunction()
+
 # tessu_component(<name> FOLDERS <folder>... [USES <target>...]): a part of the shipped library.
 function(tessu_component name)
   cmake_parse_arguments(ARG "" "" "FOLDERS;USES" ${ARGN})
   tessu_sources(sources ${ARG_FOLDERS})
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC tessu_settings ${ARG_USES})
-  target_compile_options(${name} PRIVATE
-    -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden -ffunction-sections -fdata-sections)
+  tessu_shipped_code(${name})
 endfunction()

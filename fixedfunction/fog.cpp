@@ -5,7 +5,7 @@ namespace {
 
 // Then w is 1 everywhere, and only z tells how far away a pixel is.
 bool is_affine(const TransformRecord& projection) {
-  const Matrix matrix = matrix_of(projection);
+  const Matrix matrix = convert_matrix_to_float(projection);
   for (int row = 0; row < 4; ++row) {
     if (matrix.m[row][3] != IDENTITY_MATRIX.m[row][3]) return false;
   }

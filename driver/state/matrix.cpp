@@ -78,7 +78,7 @@ int32_t to_integer(Scaled number) {
 
 }  // namespace
 
-Matrix matrix_of(const TransformRecord& record) {
+Matrix convert_matrix_to_float(const TransformRecord& record) {
   if (record.number_format == Format::FLOAT) return bit_cast<Matrix>(record.elements);
   Matrix matrix;
   for (int row = 0; row < SIZE; ++row) {
@@ -95,14 +95,12 @@ TransformRecord transform_record(TransformKind kind, const Matrix& matrix) {
   return record;
 }
 
-void convert_matrix_to_float(TransformRecord& record) { record = transform_record(record.kind, matrix_of(record)); }
-
 Matrix multiply_matrices_mixed(const TransformRecord& then, const TransformRecord& first) {
-  return multiply_by_float_matrix(then, matrix_of(first));
+  return multiply_by_float_matrix(then, convert_matrix_to_float(first));
 }
 
 Matrix multiply_by_float_matrix(const TransformRecord& then, const Matrix& first) {
-  const Matrix second = matrix_of(then);
+  const Matrix second = convert_matrix_to_float(then);
   Matrix product;
   for (int row = 0; row < SIZE; ++row) {
     for (int column = 0; column < SIZE; ++column) {
@@ -113,7 +111,7 @@ Matrix multiply_by_float_matrix(const TransformRecord& then, const Matrix& first
 }
 
 Vector4 transform_vector(const TransformRecord& transform, const Vector4& vector) {
-  const Matrix matrix = matrix_of(transform);
+  const Matrix matrix = convert_matrix_to_float(transform);
   const float row[SIZE] = {vector.x, vector.y, vector.z, vector.w};
   return {row_times_column(row, matrix, 0), row_times_column(row, matrix, 1), row_times_column(row, matrix, 2),
           row_times_column(row, matrix, 3)};

@@ -19,10 +19,8 @@ struct FixedMatrix {
 };
 
 // The record's matrix as floats, whichever number format it came in; and the record of a float matrix.
-Matrix matrix_of(const TransformRecord& record);
+Matrix convert_matrix_to_float(const TransformRecord& record);
 TransformRecord transform_record(TransformKind kind, const Matrix& matrix);
-
-void convert_matrix_to_float(TransformRecord& record);
 
 // Both give first * then: the later transform is the first argument.
 Matrix multiply_matrices_mixed(const TransformRecord& then, const TransformRecord& first);

@@ -45,9 +45,7 @@ struct VertexProcessing {
 
 struct PipelineState {
   constexpr PipelineState() {
-    for (uint16_t stage = 0; stage < STAGE_COUNT; ++stage) {
-      stages[stage].generated_index = stages[stage].coordinate_set = stage;
-    }
+    for (uint16_t stage = 0; stage < STAGE_COUNT; ++stage) stages[stage].coordinate_set = stage;
   }
 
   constexpr bool is_light_enabled(uint32_t index) const { return (enabled_lights >> index & 1) != 0; }

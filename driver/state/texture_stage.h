@@ -51,9 +51,7 @@ struct TextureStage {
   SamplerState sampler;
 
   CoordinateGeneration generation = CoordinateGeneration::NONE;
-  // Both start as the stage's own number. The runtime sets the first along with a generation mode, and the second,
-  // which names the set of the vertex that the stage reads and may name one that it lacks, without.
-  uint16_t generated_index = 0;
+  // The set of the vertex that the stage reads: at first the stage's own number, and perhaps one that the vertex lacks.
   uint16_t coordinate_set = 0;
 
   Matrix transform{};

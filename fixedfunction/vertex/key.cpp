@@ -118,6 +118,13 @@ bool VertexProgramKey::needs_eye_space() const {
   return needs_eye_normal() || generates(CoordinateSource::EYE_POSITION) || fog.kind != FogKind::NONE;
 }
 
+uint32_t VertexProgramKey::streamed_slots() const {
+  // A colour that is not written has the position's slot.
+  uint32_t slots = 1u << StreamKey::POSITION_SLOT | 1u << stream.diffuse_slot | 1u << stream.specular_slot;
+  for (const VertexStageKey& stage : stages) slots |= ((1u << stage.streamed_count) - 1) << stage.first_slot;
+  return slots;
+}
+
 VertexProgramKey build_vertex_key(const PipelineState& state) {
   const RenderStates& states = state.render_states;
   VertexProgramKey key{};

@@ -57,6 +57,8 @@ struct VertexProgramKey {
   bool generates(CoordinateSource source) const;
   bool needs_eye_normal() const;
   bool needs_eye_space() const;
+  // A bit for each slot that the program writes when it processes vertices.
+  uint32_t streamed_slots() const;
 
   VertexStageKey stages[STAGE_COUNT];
   // Stands for the inputs of the pixel program that this one is compiled against. The manager fills it in.

@@ -62,7 +62,7 @@ StateDescription::StateDescription() {
     stage.colour = {StageOperation::DISABLE,
                     {ArgumentSource::CURRENT, ArgumentSource::TEXTURE, ArgumentSource::CURRENT}};
     stage.alpha = stage.colour;
-    stage.generated_index = stage.coordinate_set = index;
+    stage.coordinate_set = index;
     stage.transform = IDENTITY_MATRIX;
   }
 }

@@ -1,0 +1,62 @@
+// What the runtime draws through: a context of the render library, and all the state that command buffers set.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/device/device.h"
+#include "driver/resources/buffers.h"
+#include "driver/resources/resource_owner.h"
+#include "driver/resources/surface.h"
+#include "driver/resources/texture.h"
+#include "driver/state/pipeline_state.h"
+#include "platform/include/paintwren/context.h"
+#include "platform/include/paintwren/programs.h"
+
+namespace tessu {
+
+class RenderContext final : public ResourceOwner, public ContextHandle {
+ public:
+  explicit RenderContext(DeviceObject& device);
+  Result init_context();
+
+  DeviceObject& device() const { return device_; }
+  PwGpuProgram* gpu_program() const { return gpu_program_; }
+
+  // These are bound through functions because the pipeline state holds a summary of them.
+  VertexBuffer* stream() const { return stream_; }
+  void bind_stream(VertexBuffer* stream);
+  Texture* texture(uint32_t stage) const { return textures_[stage]; }
+  void bind_texture(uint32_t stage, Texture* texture);
+
+  void set_back_buffer(Surface& surface);
+  // Makes the other back buffer, if there is one, the render target.
+  void flip();
+
+  void unbind(const Resource& resource);
+
+  PipelineState state;
+  Surface* render_target = nullptr;
+  Surface* depth_stencil = nullptr;
+  IndexBuffer* indices = nullptr;
+  Presentation presentation{};
+  bool in_scene = false;
+  bool has_been_asked_for_lighting = false;
+  RenderContext* next_on_device = nullptr;
+
+ private:
+  ~RenderContext() override;
+
+  bool is_format_supported(Format format, uint32_t usage, ResourceKind kind) const override;
+  void forget(const Resource& resource) override;
+
+  DeviceObject& device_;
+  PwGpuProgram* gpu_program_ = nullptr;
+  VertexBuffer* stream_ = nullptr;
+  Texture* textures_[STAGE_COUNT] = {};
+  Surface* back_buffers_[2] = {};
+  uint32_t current_back_buffer_ = 0;
+};
+
+inline RenderContext* context_of(ContextHandle* handle) { return static_cast<RenderContext*>(handle); }
+
+}  // namespace tessu

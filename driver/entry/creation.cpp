@@ -1,0 +1,89 @@
+#include "driver/entry/creation.h"
+
+#include "driver/device/render_context.h"
+
+namespace tessu {
+namespace {
+
+Result hand_over(Resource& resource, CreateResourceArgs& args) {
+  args.resource = &resource;
+  args.byte_size = resource.byte_size();
+  args.pool = resource.pool();
+  return Result::OK;
+}
+
+// Hands over a resource that `new` has just given, provided that there is one and that it can be initialised.
+template <typename Kind, typename Initialise>
+Result create(Kind* resource, CreateResourceArgs& args, Initialise initialise) {
+  if (!resource) return Result::E_OUTOFMEMORY;
+  const Result result = initialise(*resource);
+  if (!failed(result)) return hand_over(*resource, args);
+  resource->destroy();
+  return result;
+}
+
+SurfaceDescription description_in(const CreateResourceArgs& args) {
+  return {args.kind, args.width, args.height, args.format, args.usage};
+}
+
+Result create_surface(RenderContext& context, CreateResourceArgs& args) {
+  const bool is_plain = args.kind == ResourceKind::SURFACE;
+  const Pool pool = is_plain ? pool_for(DeviceCaps::SURFACES_IN_SYSTEM_MEMORY) : Pool::VIDEO_MEMORY;
+  return create(new Surface(&context, pool), args, [&](Surface& surface) {
+    const Result result = surface.init(description_in(args));
+    if (failed(result)) return result;
+    if (args.kind == ResourceKind::DEPTH_STENCIL) context.depth_stencil = &surface;
+    if (args.kind == ResourceKind::BACK_BUFFER) context.set_back_buffer(surface);
+    return result;
+  });
+}
+
+Result share_front_buffer(Surface& front_buffer, RenderContext& context, CreateResourceArgs& args) {
+  context.presentation = args.presentation;
+  args.format = front_buffer.format();
+  args.width = front_buffer.width();
+  args.height = front_buffer.height();
+  return hand_over(front_buffer, args);
+}
+
+}  // namespace
+
+Result create_context(DeviceObject& device, CreateContextArgs& args) {
+  args.context = nullptr;
+  auto* context = new RenderContext(device);
+  if (!context) return Result::E_OUTOFMEMORY;
+  context->add_ref_context();
+  const Result result = context->init_context();
+  if (failed(result)) {
+    context->release_context();
+  } else {
+    args.context = context;
+  }
+  return result;
+}
+
+Result create_resource(DeviceObject& device, CreateResourceArgs& args) {
+  args.resource = nullptr;
+  if (!args.context) return Result::E_FAIL;
+  RenderContext& context = *context_of(args.context);
+
+  switch (args.kind) {
+    case ResourceKind::SURFACE:
+    case ResourceKind::DEPTH_STENCIL:
+    case ResourceKind::BACK_BUFFER: return create_surface(context, args);
+    case ResourceKind::FRONT_BUFFER: return share_front_buffer(device.front_buffer(), context, args);
+    case ResourceKind::TEXTURE:
+      return create(new Texture(context, args.pool), args, [&](Texture& level) {
+        return device.init_texture_level(level, context, description_in(args), args.level);
+      });
+    case ResourceKind::VERTEX_BUFFER:
+      return create(new VertexBuffer(context, args.pool), args,
+                    [&](VertexBuffer& buffer) { return buffer.init(args.byte_size, args.vertex_format); });
+    case ResourceKind::INDEX_BUFFER:
+      return create(new IndexBuffer(context, args.pool), args,
+                    [&](IndexBuffer& buffer) { return buffer.init(args.byte_size, args.format); });
+    default: return Result::E_FAIL;
+  }
+}
+
+}  // namespace tessu
