@@ -15,9 +15,7 @@ Lanes fetch_lanes(const IrInstruction& fetch, int k) {
   if (info.has(OpcodeInfo::ONE_EXTRA_SOURCE) && k == fetch.source_count()) return ONLY_X;
 
   const ShaderUnit& unit = fetch.unit();
-  const TextureDimension dimension = info.has(OpcodeInfo::TWO_EXTRA_SOURCES)
-                                         ? fetch.fetch.dimension
-                                         : unit.samplers.get(fetch.fetch.resource_index).dimension;
+  const TextureDimension dimension = fetch_dimension(fetch);
   Lanes lanes = coordinate_lanes(dimension) | info.extra_source_channels();
   if (dimension == TextureDimension::UNKNOWN && unit.target().traits.sampler_divides) lanes.add(W);
   return lanes;
@@ -93,6 +91,11 @@ Lanes source_channels_read(const IrInstruction& instruction, int k, Lanes writte
     case Class::OPAQUE_ALU: return by_source(k, {XY, Lanes("z"), Lanes("w"), ALL_LANES});
   }
   return ALL_LANES;
+}
+
+TextureDimension fetch_dimension(const IrInstruction& fetch) {
+  if (fetch.info().has(OpcodeInfo::TWO_EXTRA_SOURCES)) return fetch.fetch.dimension;
+  return fetch.unit().samplers.get(fetch.fetch.resource_index).dimension;
 }
 
 bool writes_lanes_unwritten_by(const IrInstruction& earlier, const IrInstruction& later) {

@@ -12,6 +12,9 @@ inline Lanes source_channels_read(const IrInstruction& instruction, int k) {
   return source_channels_read(instruction, k, instruction.dest.mask.computed_lanes());
 }
 
+// The shape of what a fetch samples, which decides the lanes of its coordinate.
+TextureDimension fetch_dimension(const IrInstruction& fetch);
+
 // The lane from which a scalar operation takes source k; -1 beyond the third.
 constexpr int scalar_source_lane(int k) { return k == 1 ? W : k == 2 ? X : k == 3 ? Z : -1; }
 

@@ -86,6 +86,12 @@ bool is_plain_move(const IrInstruction& i) {
          !is_one_of(i.dest.file, File::SR, File::SBI) && !operand_in_sr_or_sbi(i, 1);
 }
 
+bool uses_loop_index_register(const IrInstruction& i) {
+  if (i.is(Category::LOOP_CONTROL)) return false;
+  return is_indexed_by_loop(regfile_index_kind(i.dest.file)) ||
+         any_of(i.all_source_indices(), [&](int k) { return is_indexed_by_loop(operand_index_kind(i, k)); });
+}
+
 int find_lds_q_source(const IrInstruction& i) {
   for (int k : i.all_source_indices()) {
     if (i.producer(k) && i.source_file(k) == File::LDS_Q) return k;

@@ -111,6 +111,8 @@ inline bool operand_regfile_is_constant(const IrInstruction& i, int source) {
 inline bool operand_in_sr_or_sbi(const IrInstruction& i, int source) {
   return is_one_of(i.source_file(source), RegisterFile::SR, RegisterFile::SBI);
 }
+// It reads or writes through the loop counter, and so means something else in every turn. Loop control does not.
+bool uses_loop_index_register(const IrInstruction& i);
 // The first source that is read from the queue of the local data share; 0 when there is none.
 int find_lds_q_source(const IrInstruction& i);
 bool all_sources_defined(const IrInstruction& i);

@@ -5,6 +5,8 @@
 #include "compiler/core/ir/shader_unit.h"
 #include "compiler/core/registers/constant_registers.h"
 #include "compiler/opt/literal_copies.h"
+#include "compiler/ssa/build_ssa.h"
+#include "compiler/ssa/leave_ssa.h"
 
 namespace tessu::compiler {
 namespace {
@@ -65,7 +67,7 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
   pipeline.run(Pass::BUILD_IR, nullptr);
   pipeline.release_scratch();
 
-  pipeline.run(Pass::BUILD_SSA, nullptr);
+  pipeline.run(Pass::BUILD_SSA, build_ssa);
   pipeline.release_scratch();
 
   // Keep only what the outputs need.
@@ -108,7 +110,7 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
   pipeline.release_scratch();
 
   if (!unit.compiler().settings.skip_register_allocation) {
-    pipeline.run(Pass::LEAVE_SSA, nullptr);
+    pipeline.run(Pass::LEAVE_SSA, leave_ssa);
     pipeline.release_scratch();
     pipeline.run(Pass::ALLOCATE_REGISTERS, nullptr);
     pipeline.release_scratch();

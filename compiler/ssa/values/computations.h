@@ -8,6 +8,8 @@
 
 namespace tessu::compiler {
 
+// It writes a temporary, or one of the index registers whose contents are worth remembering.
+bool is_numbered_destination(const IrInstruction& instruction);
 // Its result follows from its key alone: it has no effect, and reads nothing that its sources do not show.
 bool is_pure_computation(const IrInstruction& instruction);
 // Every lane of the result holds the same value, written or not.
@@ -29,6 +31,7 @@ class Computations {
   };
 
   void number_afresh(ValueState& state);
+  void number_mix(ValueState& state);
   void number_by_lane(ValueState& state);
   void number_as_whole(ValueState& state);
   ValueNumber passed_on_number(const ValueState& state, int lane);

@@ -31,7 +31,6 @@ class Definitions {
     IrInstruction* definition;
   };
 
-  IrInstruction& make_entry_definition(Register& reg);
   IrInstruction& add_to_entry(IrInstruction& instruction);
 
   ShaderUnit& unit_;

@@ -67,6 +67,8 @@ class ValueNumbering {
 
  private:
   SourceKey source_key(const IrInstruction& instruction, int k);
+  ValueNumber result_number(const ValueState& state, int channel);
+  ValueNumber zero_or_one(bool one) { return tables.constant_number(bits_of(one ? 1.0f : 0.0f)); }
   void refresh_literal(ValueState& state);
   void absorb_merge_source(ValueState& state);
 

@@ -1,0 +1,116 @@
+#include "compiler/ssa/renaming/value_reuse.h"
+
+#include "compiler/core/ir/predicates.h"
+
+namespace tessu::compiler {
+namespace {
+
+// Its register is its own, so that its value lasts for as long as anything reads it.
+bool writes_free_temporary(const IrInstruction& instruction) {
+  return writes_temp_register(instruction) && !instruction.has(InstructionFlag::FIXED_DESTINATION);
+}
+
+int channel_holding(const ChannelNumbers& numbers, ValueNumber number) {
+  for (int channel : ALL_LANES) {
+    if (numbers[channel] == number) return channel;
+  }
+  return SELECT_NONE;
+}
+
+// How to read the lanes that the state writes from a result that holds the numbers. Missing ones select nothing.
+Swizzle match_swizzle(const ValueState& state, const ChannelNumbers& numbers) {
+  Swizzle swizzle = SWIZZLE_NONE;
+  for (int lane : state.instruction.written_lanes()) swizzle.set(lane, channel_holding(numbers, state.result[lane]));
+  return swizzle;
+}
+
+void replace_with_value_move(IrInstruction& instruction, const IrOperand& value) {
+  while (instruction.has_extra_sources()) instruction.remove_source(instruction.source_count() + 1);
+  instruction.rebuild(Opcode::MOVE, {value});
+  instruction.saturate = false;
+  instruction.output_scale = 0;
+}
+
+}  // namespace
+
+// Any match holds every written value. The newest of them has the fewest holders.
+template <typename Matches>
+const ValueState* ValueReuse::find_holder(const ValueState& state, Matches matches) const {
+  const Lanes written = state.instruction.written_lanes();
+  if (written.empty()) return nullptr;
+  ValueNumber newest = state.result[written.first()];
+  for (int lane : written) newest = max(newest, state.result[lane]);
+
+  return holders_.find(newest, [&](const ValueState& holder) {
+    return matches(holder) && holder.instruction.is_live() && numbering_.is_open(*holder.instruction.block());
+  });
+}
+
+IrInstruction* ValueReuse::find_equivalent(const ValueState& state) const {
+  const IrInstruction& instruction = state.instruction;
+  if (!is_pure_computation(instruction) || instruction.is_root() || instruction.has(InstructionFlag::KEPT)) {
+    return nullptr;
+  }
+
+  if (writes_free_temporary(instruction)) {
+    const ValueState* holder =
+        find_holder(state, [&](const ValueState& other) { return other.result == state.result; });
+    return holder ? &holder->instruction : nullptr;
+  }
+
+  // A particular register holds only what was last written to it, and no call may have come in between.
+  const Register* const reg = instruction.dest.value;
+  IrInstruction* const latest = reg ? numbering_.definitions.latest_write(*reg) : nullptr;
+  if (!latest || !numbering_.is_open(*latest->block())) return nullptr;
+  const bool tracked = reg->needs_renaming() || latest->block() == instruction.block();
+  return tracked && numbering_.state_of(*latest).result == state.result ? latest : nullptr;
+}
+
+bool ValueReuse::rewrite_as_move(const ValueState& state) {
+  IrInstruction& instruction = state.instruction;
+  ShaderUnit& unit = numbering_.unit;
+  if (instruction.is(OpcodeCategory::COPY, OpcodeCategory::PHI) || !writes_temp_register(instruction) ||
+      !is_pure_computation(instruction) || writes_constant_channel(instruction) ||
+      unit.counters.rewrites >= unit.compiler().limits.rewrite_limit) {
+    return false;
+  }
+
+  std::optional<IrOperand> value;
+  if (unit.option_enabled(Option::SWIZZLED_MATCHES)) value = find_swizzled_match(state);
+  if (!value && unit.option_enabled(Option::SIMPLIFIER)) value = find_matching_lanes(state);
+  if (!value) return false;
+
+  replace_with_value_move(instruction, *value);
+  ++unit.counters.rewrites;
+  return true;
+}
+
+std::optional<IrOperand> ValueReuse::find_swizzled_match(const ValueState& state) const {
+  const ValueState* const holder = find_holder(state, [&](const ValueState& other) {
+    return !other.instruction.is(OpcodeCategory::COPY) &&
+           match_swizzle(state, other.result).used_lanes() == state.instruction.written_lanes();
+  });
+  if (!holder) return {};
+  return IrOperand(holder->instruction, match_swizzle(state, holder->result));
+}
+
+std::optional<IrOperand> ValueReuse::find_matching_lanes(const ValueState& state) const {
+  const ValueState* const holder = find_holder(state, [&](const ValueState& other) {
+    return all_of(state.instruction.written_lanes(),
+                  [&](int lane) { return other.result[lane] == state.result[lane]; });
+  });
+  if (!holder) return {};
+  return IrOperand(holder->instruction);
+}
+
+void ValueReuse::add_holder(ValueState& state) {
+  if (!writes_free_temporary(state.instruction)) return;
+  for (int channel : ALL_LANES) {
+    const ValueNumber number = state.result[channel];
+    if (number != UNDEFINED_VALUE_NUMBER && channel_holding(state.result, number) == channel) {
+      holders_.insert(number, state);
+    }
+  }
+}
+
+}  // namespace tessu::compiler
