@@ -1,5 +1,6 @@
 #include "compiler/core/ir/predicates.h"
 
+#include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/shader_unit.h"
 
 namespace tessu::compiler {
@@ -83,7 +84,8 @@ bool is_plain_copy_candidate(const IrInstruction& i) {
 
 bool is_plain_move(const IrInstruction& i) {
   return i.is(Category::COPY) && is_plain_copy_candidate(i) && !i.has(InstructionFlag::FIXED_WRITE) &&
-         !is_one_of(i.dest.file, File::SR, File::SBI) && !operand_in_sr_or_sbi(i, 1);
+         !is_one_of(i.dest.file, File::SR, File::SBI) && !operand_in_sr_or_sbi(i, 1) &&
+         source_channels_read(i, 1).covers(i.written_lanes());  // A scalar move spreads lane w.
 }
 
 bool uses_loop_index_register(const IrInstruction& i) {
