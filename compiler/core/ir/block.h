@@ -47,6 +47,7 @@ enum class BlockFlag : uint32_t {
   ON_SUBROUTINE_PATH = 0x2000,  // runs whenever its subroutine does
   BEGINS_CLAUSE = 0x4000,
   FEEDS_RESTRICTED_FETCH = 0x8000,
+  FEEDS_PINNED = 0x10000,
   NEEDS_BARRIER = 0x20000,
   JUMP_GUARD = 0x40000,
 };

@@ -136,6 +136,7 @@ class ShaderUnit {
   const PtrVector<IrInstruction>& roots() const { return roots_; }
   void add_root(IrInstruction& instruction);
   void remove_root(IrInstruction& instruction);
+  void swap_roots(int i, int j) { std::swap(roots_[i], roots_[j]); }
   void pin(IrInstruction& instruction);
 
   // Blocks.

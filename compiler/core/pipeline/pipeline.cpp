@@ -7,6 +7,10 @@
 #include "compiler/opt/literal_copies.h"
 #include "compiler/ssa/build_ssa.h"
 #include "compiler/ssa/leave_ssa.h"
+#include "compiler/opt/liveness/dead_code.h"
+#include "compiler/opt/liveness/narrow_channels.h"
+#include "compiler/opt/liveness/scalarise.h"
+#include "compiler/opt/liveness/special_outputs.h"
 
 namespace tessu::compiler {
 namespace {
@@ -72,14 +76,14 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
 
   // Keep only what the outputs need.
   if (enabled(Option::CHANNEL_NARROWING)) {
-    pipeline.run(Pass::SCALARISE, nullptr);
-    pipeline.run(Pass::NARROW_CHANNELS, nullptr);
+    pipeline.run(Pass::SCALARISE, scalarise);
+    pipeline.run(Pass::NARROW_CHANNELS, narrow_channels);
   }
   if (enabled(Option::LITERAL_COPY_PROPAGATION)) pipeline.run(Pass::PROPAGATE_LITERAL_COPIES, propagate_literal_copies);
   pipeline.set_def_use(true);
-  if (enabled(Option::DEAD_CODE_ELIMINATION)) pipeline.run(Pass::ELIMINATE_DEAD_CODE, nullptr);
+  if (enabled(Option::DEAD_CODE_ELIMINATION)) pipeline.run(Pass::ELIMINATE_DEAD_CODE, eliminate_dead_code);
   pipeline.run(Pass::ASSIGN_LITERAL_REGISTERS, assign_literal_registers);
-  if (processes_vertices(unit.kind)) pipeline.run(Pass::MARK_SPECIAL_OUTPUT_FEEDERS, nullptr);
+  if (processes_vertices(unit.kind)) pipeline.run(Pass::MARK_SPECIAL_OUTPUT_FEEDERS, mark_special_output_feeders);
 
   pipeline.run(Pass::TRACE_COLOUR_OUTPUT_DEPENDENCIES, nullptr);
 
@@ -93,9 +97,9 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
 
   if (enabled(Option::CFG_CLEANUP)) pipeline.run(Pass::CLEANUP_CFG, nullptr);
   if (enabled(Option::VECTOR_PACKING)) {
-    pipeline.run(Pass::NARROW_BEFORE_PACKING, nullptr);
+    pipeline.run(Pass::NARROW_BEFORE_PACKING, narrow_channels);
     pipeline.set_def_use(true);
-    if (enabled(Option::DEAD_CODE_ELIMINATION)) pipeline.run(Pass::ELIMINATE_BEFORE_PACKING, nullptr);
+    if (enabled(Option::DEAD_CODE_ELIMINATION)) pipeline.run(Pass::ELIMINATE_BEFORE_PACKING, eliminate_dead_code);
     pipeline.run(Pass::PACK_VECTORS, nullptr);
     pipeline.set_def_use(false);
   }

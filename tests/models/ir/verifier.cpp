@@ -113,7 +113,8 @@ class Verifier {
 
   bool dominates_use(const IrInstruction& producer, const IrInstruction& user, int k) const {
     const Block& block = *user.block();
-    if (user.is_phi()) return block.is_subroutine_entry() || reaches_end_of(producer, *block.predecessor(k - 1));
+    if (user.is_phi() && k <= user.source_count())
+      return block.is_subroutine_entry() || reaches_end_of(producer, *block.predecessor(k - 1));
     return producer.block() == &block ? position_[producer.id()] < position_[user.id()]
                                       : reaches_end_of(producer, block);
   }
@@ -121,7 +122,7 @@ class Verifier {
   void check_sources(const IrInstruction& instruction) {
     const Block& block = *instruction.block();
     if (instruction.is_phi() && !block.is_subroutine_entry() &&
-        instruction.total_sources() != block.predecessors.size()) {
+        instruction.source_count() != block.predecessors.size()) {
       return require(false, instruction, "has not one source for each predecessor");
     }
     for (int k : instruction.all_source_indices()) {
