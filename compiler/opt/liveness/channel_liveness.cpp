@@ -34,9 +34,9 @@ class ChannelLiveness {
   }
 
  private:
-  // A declaration that is kept stays, but may still shrink to the channels that are read.
+  // A vertex input that is kept stays, but may still shrink to the channels that are read.
   void seed(IrInstruction& instruction) {
-    const bool is_seed = has_effect(instruction) && !is_declaration_category(instruction);
+    const bool is_seed = has_effect(instruction) && !instruction.is(OpcodeCategory::VERTEX_INPUT_DECL);
     instruction.live_lanes = is_seed ? instruction.written_lanes() : Lanes();
     if (is_seed) pending_.push_back(&instruction);
   }
