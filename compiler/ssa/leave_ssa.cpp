@@ -39,10 +39,10 @@ bool can_issue_with_previous(const IrInstruction& copy) {
   return true;
 }
 
-IrInstruction& insert_ssa_copy(Block& place, int number, Lanes lanes, const IrOperand& value) {
+// Into a register of its own.
+IrInstruction& insert_ssa_copy(Block& place, Lanes lanes, const IrOperand& value) {
   const Swizzle swizzle = value.swizzle.filled_from(SWIZZLE_IDENTITY).restricted_to(lanes);
-  IrInstruction& copy = place.append(place.unit().new_instruction(
-      Opcode::MOVE, Destination(RegisterFile::R, number, lanes), {value.with_swizzle(swizzle)}));
+  IrInstruction& copy = place.append(place.unit().new_instruction(Opcode::MOVE, lanes, {value.with_swizzle(swizzle)}));
   copy.flags.set(InstructionFlag::PHI_COPY);
   copy.flags.set(InstructionFlag::CLAUSE_BOUNDARY, is_memory_or_fetch(*value.producer));
   if (!lanes.full() && can_issue_with_previous(copy)) copy.prev()->flags.set(InstructionFlag::GROUPED);
@@ -89,14 +89,15 @@ class EdgeCopies {
     IrInstruction* saved = nullptr;
     for (PendingCopy& copy : pending) {
       if (!same_register(*copy.value.producer, blocked)) continue;
-      if (!saved) saved = &insert_ssa_copy(place, place.unit().new_virtual_register(), ALL_LANES, *copy.value.producer);
+      if (!saved) saved = &insert_ssa_copy(place, ALL_LANES, *copy.value.producer);
       copy.value.producer = saved;
     }
   }
 
   void emit(Block& place, const PendingCopy& wanted, Vector<PendingCopy>& pending) const {
     IrInstruction& phi = *wanted.phi;
-    IrInstruction& copy = insert_ssa_copy(place, phi.dest.number, phi.written_lanes(), wanted.value);
+    IrInstruction& copy = insert_ssa_copy(place, phi.written_lanes(), wanted.value);
+    copy.dest.number = phi.dest.number;
     copy.flags.set(InstructionFlag::FIXED_DESTINATION, phi.has(InstructionFlag::FIXED_DESTINATION));
     phi.set_source(source_, copy);
 

@@ -157,10 +157,6 @@ class ShaderUnit {
   // A stamp that no block or instruction has in its mark yet.
   int new_visit() { return ++visits_; }
 
-  // From scheduling on, the temporaries that have no physical register yet are numbered densely.
-  int new_virtual_register() { return ++highest_virtual_register; }
-  int highest_virtual_register = -1;
-
   ShaderKind kind;
   Flags<UnitFlag> flags;
   RegisterTable registers;

@@ -5,6 +5,7 @@
 #include "compiler/core/registers/exported_values.h"
 #include "compiler/ssa/renaming/copies.h"
 #include "compiler/ssa/renaming/gradient_fetches.h"
+#include "compiler/ssa/renaming/loop_constants.h"
 #include "compiler/ssa/renaming/subroutines.h"
 #include "compiler/ssa/renaming/value_reuse.h"
 
@@ -143,7 +144,12 @@ class Renamer {
   }
 
   void fill_phis(Block& join, int edge) {
-    for (IrInstruction& phi : join.phis()) phi.set_source(edge + 1, definitions_.reaching_definition(*phi.dest.value));
+    const bool spells_constants = join.is_loop_header() && numbers_values_ && unit_.option_enabled(Option::SIMPLIFIER);
+    for (IrInstruction& phi : join.phis()) {
+      IrInstruction& value = definitions_.reaching_definition(*phi.dest.value);
+      phi.set_source(edge + 1,
+                     spells_constants ? with_constants_spelt_out(numbering_, value, *join.predecessor(edge)) : value);
+    }
   }
 
   void rename(IrInstruction& instruction) {

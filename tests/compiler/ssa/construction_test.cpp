@@ -1,0 +1,172 @@
+// SSA construction without the simplifier: every program keeps its values, and holds just the instructions it needs.
+#include <gtest/gtest.h>
+
+#include "compiler/core/ir/predicates.h"
+#include "tests/models/ir/checked_compiler.h"
+#include "tests/models/tokens/assembler.h"
+
+namespace tessu::test {
+namespace {
+
+using namespace compiler;
+
+struct Case {
+  const char* name;
+  const char* body;
+  Opcode opcode;
+  int expected;
+  const char* subroutines = "";
+};
+
+class SsaConstruction : public testing::Test, public CheckedCompiler {
+ protected:
+  SsaConstruction() {
+    for (Option option : {Option::SIMPLIFIER, Option::EARLY_UNROLLING, Option::CALL_INLINING}) disable(option);
+  }
+
+  static std::string pixel_program(const std::string& body, const std::string& subroutines = "") {
+    return "ps; dcl_pixel t0; dcl_pixel t1; dcl_sampler(0); dcl_sampler(1); def i0, 3, 1, 2, 0;"
+           "def c9, 0, 0.5, 1, 2;" +
+           body + "; mov colour, r0; endmain;" + subroutines;
+  }
+
+  void expect_counts(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(check(pixel_program(c.body, c.subroutines), Pass::BUILD_SSA), "");
+      EXPECT_EQ(count(c.opcode), c.expected) << listing();
+    }
+  }
+
+  int count_in_loops(Opcode opcode) const {
+    return count_if([&](const IrInstruction& i) { return i.is(opcode) && i.block()->level > 0; });
+  }
+};
+
+TEST_F(SsaConstruction, SharesEqualComputations) {
+  expect_counts({
+      {"the same sum", "add r1, t0, t1; add r2, t0, t1; mul r0, r1, r2", Opcode::ADD, 1},
+      {"commuted", "add r1, t0, t1; add r2, t1, t0; mul r0, r1, r2", Opcode::ADD, 1},
+      {"through a swizzled copy", "mov r3, t0.yxwz; add r1, t0, t1; add r2, r3.yxwz, t1; mul r0, r1, r2", Opcode::ADD,
+       1},
+      {"a negated constant", "def c8, -0, -0.5, -1, -2; add r1, t0, -c9.w; add r2, t0, c8.w; mul r0, r1, r2",
+       Opcode::ADD, 1},
+      {"from a dominator", "add r0, t0, t1; if_gt t0.x, t1.x; add r1, t0, t1; mul r0, r1, r1; endif", Opcode::ADD, 2},
+      {"dot products", "dot3 r1, t0, t1; dot3 r2, t0, t1; add r0, r1, r2", Opcode::DOT3, 1},
+      {"fetches", "sample(0) r1, t0; sample(0) r2, t0; add r0, r1, r2", Opcode::SAMPLE, 1},
+  });
+}
+
+TEST_F(SsaConstruction, KeepsApartWhatDiffers) {
+  expect_counts({
+      {"a modifier", "add r1, t0, t1; add r2, t0, -t1; add r3, t0, |t1|; mad r0, r1, r2, r3", Opcode::ADD, 3},
+      {"result modifiers", "add r1, t0, t1; add_sat r2, t0, t1; add_x2 r3, t0, t1; mad r0, r1, r2, r3", Opcode::ADD, 3},
+      {"modified copies", "add r1, t0, t1; mov_sat r2, r1; mov_x2 r3, r1; mad r0, r1, r2, r3", Opcode::MOVE, 2},
+      {"merged channels", "mov r1, t0; mov r2, t1; mul r1.x, t0, t1; mul r2.x, t0, t1; add r0, r1, r2", Opcode::MUL, 2},
+      {"two arms", "if_gt t0.x, t1.x; mul r0, t0, t1; else; mul r0, t0, t1; endif; mul r1, t0, t1", Opcode::MUL, 2},
+      {"two samplers", "sample(0) r1, t0; sample(1) r2, t0; add r0, r1, r2", Opcode::SAMPLE, 2},
+      {"two turns of a loop", "mov r0, t0; mul r1, r0, t1; loop; mul r0, r0, t1; endloop; add r0, r0, r1", Opcode::MUL,
+       2},
+  });
+}
+
+TEST_F(SsaConstruction, TurnsARepeatedValueIntoAMove) {
+  const char* const other_lanes = "mul r1, t0, t1; mul r2, t0.yxwz, t1.yxwz; add r0, r1, r2";
+  expect_counts({{"without the option", other_lanes, Opcode::MUL, 2}});
+  enable(Option::SWIZZLED_MATCHES);
+  expect_counts({{"in other lanes", other_lanes, Opcode::MUL, 1}});
+
+  disable(Option::SWIZZLED_MATCHES);
+  enable(Option::SIMPLIFIER);
+  const char* const some_lanes = "mul r1, t0, t1; mov r0, t1; mul r0.yz, t0, t1; add r0, r0, r1";
+  expect_counts({{"in some lanes", some_lanes, Opcode::MUL, 1}});
+  before_attempt = [](ShaderCompiler& compiler) { compiler.limits.rewrite_limit = 0; };
+  expect_counts({{"beyond the limit", some_lanes, Opcode::MUL, 2}});
+}
+
+TEST_F(SsaConstruction, LooksThroughCopies) {
+  expect_counts({
+      {"between temporaries", "add r1, t0, t1; mov r2, r1; mov r0, r2", Opcode::MOVE, 0},
+      {"the writes of a swap", "mov r1, t0; mov r2, t1; mov r3, r1; mov r1, r2; mov r2, r3; sub r0, r1, r2",
+       Opcode::MOVE, 0},
+  });
+
+  ASSERT_EQ(check(pixel_program("mov r1, -c0.wzyx; add r0, t0, -|r1.xxzz|"), Pass::BUILD_SSA), "");
+  EXPECT_EQ(count_if([](const IrInstruction& i) { return i.is(Opcode::MOVE) && !i.is_unused(); }), 0) << listing();
+}
+
+TEST_F(SsaConstruction, PlacesPhisWhereDefinitionsMeet) {
+  expect_counts({
+      {"after an if", "mov r0, t0; if_gt t0.x, t1.x; mul r0.y, t0, t1; endif", Opcode::PHI, 1},
+      {"for a value of one block", "mov r0, t0; if_gt t0.x, t1.x; mul r1, t0, t1; add r0, r1, t0; endif", Opcode::PHI,
+       1},
+      {"for the same value", "mul r1, t0, t1; if_gt t0.x, t1.x; mov r0, r1; else; mov r0, r1; endif", Opcode::PHI, 0},
+      {"twice in a loop", "mov r0, t0; loop; mul r0, r0, t1; add r0, r0, t0; endloop", Opcode::PHI, 1},
+      {"at a break", "mov r0, t0; loop; mul r0, r0, t1; if_gt r0.x, t0.y; break; endif; endloop", Opcode::PHI, 2},
+  });
+}
+
+TEST_F(SsaConstruction, CarriesValuesAcrossCalls) {
+  expect_counts({
+      {"in and out", "mov r0, t0; call 1; mov r1, r0; call 1; add r0, r0, r1", Opcode::SUBR_COPY, 2,
+       "func 1; mul r0, r0, t1; endfunc"},
+      {"written on one path", "mov r0, t0; call 1; mov r1, r0; mov r0, t1; call 1; add r0, r0, r1", Opcode::SUBR_COPY,
+       2, "func 1; if_gt t0.x, t1.y; mul r0, t0, t1; endif; endfunc"},
+      {"not from the caller", "mul r1, t0, t1; mov r0, r1; call 1; call 1", Opcode::MUL, 2,
+       "func 1; mul r2, t0, t1; add r0, r0, r2; endfunc"},
+      {"nested, under a condition", "mov r0, t0; call 1; if_gt r0.x, t1.x; call 1; endif", Opcode::SUBR_COPY, 4,
+       "func 1; call 2; add r0.x, r0, t1; call 2; endfunc; func 2; mul r0, r0.yzwx, t1; endfunc"},
+  });
+}
+
+TEST_F(SsaConstruction, RefusesASubroutineThatCallsItself) {
+  const std::string program = pixel_program("mov r0, t0; call 1", "func 1; if_gt r0.x, t1.x; call 1; endif; endfunc");
+  EXPECT_EQ(compile_until(Pass::BUILD_SSA, assemble(program)), ErrorCode::NESTING_TOO_DEEP);
+}
+
+TEST_F(SsaConstruction, HoistsOnlyWhatALoopLeavesAlone) {
+  const struct {
+    const char* body;
+    int multiplies_in_loop;
+    const char* subroutines = "";
+  } cases[] = {
+      {"mov r0, t0; loop; mul r1, t0, t1; mul r1, r1, r1; add r0, r0, r1; endloop", 0},
+      {"mov r0, t0; loop; mul r1, r0, t1; add r0, r0, r1; endloop", 1},
+      {"mov r0, t0; loop; mul r1, c0[loop], t1; add r0, r0, r1; endloop", 1},
+      {"mov r0, t0; loop; mul r0, t0, t1; endloop", 1},
+      {"mov r0, t0; call 1; call 1", 0, "func 1; loop; mul r1, t0, t1; add r0, r0, r1; endloop; endfunc"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(check(pixel_program(c.body, c.subroutines), Pass::BUILD_SSA), "");
+    EXPECT_EQ(count_in_loops(Opcode::MUL), c.multiplies_in_loop) << listing();
+  }
+}
+
+TEST_F(SsaConstruction, DropsGradientsThatAreTheCoordinatesOwn) {
+  const auto fetches_with_gradients = [&](const std::string& gradients) {
+    const std::string program = pixel_program(gradients + "; sample_gradients(0) r0, t0, r1, r2");
+    EXPECT_EQ(compile_until(Pass::BUILD_SSA, assemble(program)), ErrorCode::NONE);
+    return count_if([](const IrInstruction& i) { return i.is(OpcodeCategory::FETCH_WIDE); });
+  };
+  EXPECT_EQ(fetches_with_gradients("ddx r1, t0; ddy r2, t0"), 0);
+  EXPECT_EQ(fetches_with_gradients("mov r3, t0.yxzw; ddx r3, r3; mov r1, r3.yxzw; ddy r2, t0"), 0);
+  EXPECT_EQ(fetches_with_gradients("ddx r1, -t0; ddy r2, t0"), 1);
+  EXPECT_EQ(fetches_with_gradients("ddy r1, t0; ddx r2, t0"), 1);
+
+  enable(Option::LOWER_GRADIENT_FETCHES);
+  EXPECT_EQ(fetches_with_gradients("ddx r1, t1; add r1, r1, c0; ddy r2, t1"), 1);
+  EXPECT_EQ(fetches_with_gradients("mul r1, t1, c0; ddy r2, t1"), 0);
+}
+
+TEST_F(SsaConstruction, KeepsTheValuesOfRandomPrograms) {
+  ProgramKnobs knobs;
+  knobs.features = ALL_FEATURES;
+  EXPECT_EQ(check_random(0, 60, knobs, Pass::BUILD_SSA), "");
+  enable(Option::SWIZZLED_MATCHES);
+  EXPECT_EQ(check_random(100, 30, knobs, Pass::BUILD_SSA), "");
+  disable(Option::VALUE_NUMBERING);
+  EXPECT_EQ(check_random(200, 10, knobs, Pass::BUILD_SSA), "");
+}
+
+}  // namespace
+}  // namespace tessu::test
