@@ -63,6 +63,12 @@ class [[gnu::visibility("hidden")]] GpuTarget : public TargetDescription {
   TargetProfile pixel_profile = TargetProfile::pixel();
   ProgramInterface program;
 
+  struct PointSizeBounds {
+    float smallest;
+    float largest;
+  };
+  std::optional<PointSizeBounds> point_size_bounds;  // Without them, a request to clamp the point size is ignored.
+
  protected:
   IssueModels create_issue_models() override;
   void configure(const TargetProfile& profile);

@@ -35,6 +35,8 @@ struct ProgramInterface {
   InterfaceDeclarations<MAX_LINKAGE_RECORDS> outputs;
   int export_count = 0;  // The output slots that are taken.
   IrInstruction* fog_export_instruction = nullptr;
+  bool point_size_from_vertex = false;  // It travels in the lane of the fog factor, and is announced as one.
+  bool writes_position_to_memory = false;
 
   bool reads_window_position = false;
   int window_position_register = 0;

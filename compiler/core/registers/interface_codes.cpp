@@ -23,6 +23,8 @@ constexpr NamedInterface NAMED_INTERFACES[] = {
     {il::RegisterType::PRIMITIVE_TYPE, RegisterFile::PRIMT, InterfaceCode::PRIMITIVE_TYPE},
 };
 
+constexpr uint8_t INTERFACE_CODE_MAP[] = {0, 1, 2, 3, 4, 5, 6, 2, 2, 6, 6, 0, 17, 18, 7, 8, 9, 12, 20, 6, 6, 6};
+
 }  // namespace
 
 InterfaceCode map_input_register_type(il::RegisterType type) {
@@ -37,6 +39,10 @@ InterfaceCode register_file_mapped_code(RegisterFile file) {
     if (named.file == file) return named.code;
   }
   return InterfaceCode::GENERIC;
+}
+
+LinkageUsage map_interface_code(InterfaceCode code) {
+  return code <= InterfaceCode::ADDRESS ? LinkageUsage{INTERFACE_CODE_MAP[number_of(code)]} : LinkageUsage::GENERIC;
 }
 
 }  // namespace tessu::compiler

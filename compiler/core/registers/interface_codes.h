@@ -3,11 +3,15 @@
 
 #include "compiler/core/ir/attributes.h"
 #include "compiler/include/il/register_types.h"
+#include "compiler/include/linkage.h"
 
 namespace tessu::compiler {
 
 // Both answer nothing but GENERIC for a register that has no meaning of its own.
 InterfaceCode map_input_register_type(il::RegisterType type);
 InterfaceCode register_file_mapped_code(RegisterFile file);
+
+// The usage under which the linkage records list a code.
+LinkageUsage map_interface_code(InterfaceCode code);
 
 }  // namespace tessu::compiler

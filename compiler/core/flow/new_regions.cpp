@@ -1,0 +1,56 @@
+#include "compiler/core/flow/new_regions.h"
+
+#include "compiler/core/flow/regions.h"
+
+namespace tessu::compiler {
+namespace {
+
+// Tells the new if, the one around it and those within it of each other.
+void record_nesting(IfHeaderBlock& header) {
+  if (header.parent) {
+    header.parent->flat_arms = false;
+    header.top_level_if = false;
+  }
+  for (Block* block = header.then_block; block != header.footer; block = block->next()) {
+    IfHeaderBlock* const inner = block->as<IfHeaderBlock>();
+    if (inner || block->is_call_block()) header.flat_arms = false;
+    if (!inner) continue;
+    inner->top_level_if = false;
+    if (inner->parent == header.parent) inner->parent = &header;
+  }
+}
+
+}  // namespace
+
+Block& insert_plain_block_after(Block& block) {
+  ShaderUnit& unit = block.unit();
+  Block& plain = unit.new_block();
+  plain.level = block.level + block.is_loop_header();
+  insert_block_on_edge(block, *block.successor(), plain);
+  unit.insert_block_after(block, plain);
+  return plain;
+}
+
+IfHeaderBlock& enclose_in_if(IrInstruction& branch, Block& first, Block& last) {
+  ShaderUnit& unit = first.unit();
+  IfHeaderBlock* const parent = find_enclosing_if(first).header;
+  Block& before = *first.predecessor();
+  first.predecessors.clear();
+
+  auto& header = unit.new_block<IfHeaderBlock>(branch, parent, &first);
+  before.successors.replace(&first, &header);
+  header.predecessors.push_back(&before);
+  header.else_block = &unit.new_block();
+  header.set_region_level(first.level);
+  insert_block_on_edge(last, *last.successor(), *header.footer);
+  add_edge(header, *header.else_block);
+  add_edge(*header.else_block, *header.footer);
+
+  unit.insert_block_before(first, header);
+  unit.insert_block_after(last, *header.else_block);
+  unit.insert_block_after(*header.else_block, *header.footer);
+  record_nesting(header);
+  return header;
+}
+
+}  // namespace tessu::compiler
