@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "driver/device/render_context.h"
+#include "driver/resources/format_support.h"
 #include "platform/include/screen.h"
 
 namespace tessu {

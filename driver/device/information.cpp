@@ -50,14 +50,6 @@ constexpr DeviceCaps device_caps() {
 // Constant, because attach may run before any other initialiser of the library.
 constexpr DeviceCaps DEVICE_CAPS = device_caps();
 
-bool is_format_supported(Format format, uint32_t usage, ResourceKind kind) {
-  bool supported = false;
-  for (const FormatSupport& row : SUPPORTED_FORMATS) {
-    if (row.format == format && (row.kinds & kind_bit(kind))) supported = (usage & IMAGE_USAGES & ~row.usages) == 0;
-  }
-  return supported;
-}
-
 Pool pool_for(uint32_t system_memory_bit) {
   return (DEVICE_CAPS.surface_caps & system_memory_bit) ? Pool::SYSTEM_MEMORY : Pool::VIDEO_MEMORY;
 }

@@ -69,10 +69,6 @@ void RenderContext::unbind(const Resource& resource) {
   }
 }
 
-bool RenderContext::is_format_supported(Format format, uint32_t usage, ResourceKind kind) const {
-  return tessu::is_format_supported(format, usage, kind);
-}
-
 void RenderContext::forget(const Resource& resource) { device_.forget(resource); }
 
 }  // namespace tessu

@@ -46,7 +46,6 @@ class RenderContext final : public ResourceOwner, public ContextHandle {
  private:
   ~RenderContext() override;
 
-  bool is_format_supported(Format format, uint32_t usage, ResourceKind kind) const override;
   void forget(const Resource& resource) override;
 
   DeviceObject& device_;

@@ -31,7 +31,6 @@ class Resource : public RegisteredObject, public ResourceHandle {
   Resource(ResourceOwner* owner, Pool pool);
   ~Resource() override;
 
-  ResourceOwner& owner() const { return *owner_; }
   PwContext* library() const { return owner_->library(); }
 
   uint32_t byte_size_ = 0;

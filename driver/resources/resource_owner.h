@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "driver/resources/system_object.h"
-#include "platform/include/d3dm/types.h"
 
 namespace tessu {
 
@@ -20,7 +19,6 @@ class ResourceOwner : public SystemObject {
 
   PwContext* library() const { return library_; }
 
-  virtual bool is_format_supported(Format format, uint32_t usage, ResourceKind kind) const = 0;
   // The resource is about to be destroyed: nothing may point at it afterwards.
   virtual void forget(const Resource& resource) = 0;
 

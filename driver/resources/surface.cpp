@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "driver/resources/format_support.h"
 #include "driver/resources/screen_transfer.h"
 #include "driver/state/colour.h"
 #include "platform/include/muro.h"
@@ -45,7 +46,7 @@ Result Surface::init(const SurfaceDescription& description) {
   if (description.kind == ResourceKind::FRONT_BUFFER) {
     return failed(allocate_system_memory()) ? Result::E_FAIL : Result::OK;
   }
-  if (!owner().is_format_supported(format(), description.usage, description.kind)) return Result::E_FAIL;
+  if (!is_format_supported(format(), description.usage, description.kind)) return Result::E_FAIL;
   return belongs_in_graphics_memory() ? allocate_graphics_memory() : allocate_system_memory();
 }
 
