@@ -63,16 +63,16 @@ void TargetDescription::mark_resource_index_used(RegisterFile file, int index) {
   }
 }
 
-IrInstruction& TargetDescription::lower_register_compare(il::BranchCompare, const InputSource&, const InputSource&,
+IrInstruction& TargetDescription::lower_register_compare(il::BranchCompare, const IrOperand&, const IrOperand&,
                                                          Block&) {
   compiler_.abort(ErrorCode::NO_COMPARE_LOWERING);
 }
 
-IrInstruction& TargetDescription::lower_value_compare(il::BranchCompare, const InputSource&, int, Block&) {
+IrInstruction& TargetDescription::lower_value_compare(il::BranchCompare, const IrOperand&, int, Block&) {
   compiler_.abort(ErrorCode::NO_COMPARE_LOWERING);
 }
 
-void TargetDescription::lower_special_fetch(ShaderUnit&, const SpecialFetch&, Block&) {
+void TargetDescription::lower_special_fetch(int, const Destination&, Swizzle, const IrOperand*, Block&) {
   compiler_.abort(ErrorCode::UNSUPPORTED);
 }
 

@@ -24,10 +24,11 @@ class [[gnu::visibility("hidden")]] GpuTarget : public TargetDescription {
       const override;
 
   // Translation
-  IrInstruction& lower_register_compare(il::BranchCompare compare, const InputSource& a, const InputSource& b,
-                                        Block& block) override;
-  IrInstruction& lower_value_compare(il::BranchCompare compare, const InputSource& a, int value, Block& block) override;
-  void lower_special_fetch(ShaderUnit & unit, const SpecialFetch& fetch, Block& block) override;
+  IrInstruction& lower_register_compare(il::BranchCompare compare, const IrOperand& a, const IrOperand& b, Block& block)
+      override;
+  IrInstruction& lower_value_compare(il::BranchCompare compare, const IrOperand& a, int value, Block& block) override;
+  void lower_special_fetch(int input_number, const Destination& dest, Swizzle select, const IrOperand* index,
+                           Block& block) override;
   IrInstruction& make_declaration_instruction(ShaderUnit & unit, int input_number) override;
 
   // Render state. Without a record from the host every switch is off and every value zero.

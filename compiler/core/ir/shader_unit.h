@@ -6,6 +6,7 @@
 #include "compiler/core/ir/block_kinds.h"
 #include "compiler/core/ir/physical_registers.h"
 #include "compiler/core/ir/register_table.h"
+#include "compiler/core/ir/stage_layout.h"
 #include "compiler/core/target/target_description.h"
 #include "compiler/include/shader_kind.h"
 
@@ -164,6 +165,7 @@ class ShaderUnit {
   RegisterArrays arrays;
   UnitExports exports;
   RewriteCounters counters;
+  StageLayout layout;
 
   PtrVector<IrInstruction> pinned_instructions;
   PtrVector<IrInstruction> literal_definitions;  // erased ones among them

@@ -4,13 +4,14 @@
 
 #include "compiler/core/ir/shader_unit.h"
 #include "compiler/core/registers/constant_registers.h"
+#include "compiler/frontend/build_ir.h"
 #include "compiler/opt/literal_copies.h"
-#include "compiler/ssa/build_ssa.h"
-#include "compiler/ssa/leave_ssa.h"
 #include "compiler/opt/liveness/dead_code.h"
 #include "compiler/opt/liveness/narrow_channels.h"
 #include "compiler/opt/liveness/scalarise.h"
 #include "compiler/opt/liveness/special_outputs.h"
+#include "compiler/ssa/build_ssa.h"
+#include "compiler/ssa/leave_ssa.h"
 
 namespace tessu::compiler {
 namespace {
@@ -68,7 +69,7 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
   const auto enabled = [&](Option option) { return unit.option_enabled(option); };
 
   // From tokens to values.
-  pipeline.run(Pass::BUILD_IR, nullptr);
+  pipeline.run(Pass::BUILD_IR, build_ir);
   pipeline.release_scratch();
 
   pipeline.run(Pass::BUILD_SSA, build_ssa);

@@ -28,26 +28,9 @@ class LoopHeaderBlock;
 class ShaderCompiler;
 class ShaderUnit;
 struct ConstantRecord;
+struct Destination;
+struct IrOperand;
 struct RegisterGroup;
-
-// A source as the tokens give it.
-struct InputSource {
-  il::RegisterType type = il::RegisterType::TEMPORARY;
-  int number = 0;
-  il::SourceModifier modifier;
-};
-
-// What one lane of a vertex input receives.
-enum class FetchLane : uint8_t { SAME = 0, NOTHING = 1, ZERO = 2, ONE = 3, X = 4, Y = 5, Z = 6, W = 7 };
-
-// The reading of a vertex input from its stream.
-struct SpecialFetch {
-  int input_number = -1;
-  il::RegisterType destination_type = il::RegisterType::VERTEX_INPUT;
-  int destination_number = 0;
-  std::array<FetchLane, LANE_COUNT> lanes = {FetchLane::X, FetchLane::Y, FetchLane::Z, FetchLane::W};
-  std::optional<InputSource> index;  // None: the number of the vertex.
-};
 
 // A literal that the unit already has, and the swizzle that reads the wanted values from it.
 struct LiteralOperand {
@@ -149,10 +132,12 @@ class [[gnu::visibility("hidden")]] TargetDescription {
   // Translation
 
   // These two append a compare to the block and answer the branch on it, not yet placed.
-  virtual IrInstruction& lower_register_compare(il::BranchCompare compare, const InputSource& a, const InputSource& b,
+  virtual IrInstruction& lower_register_compare(il::BranchCompare compare, const IrOperand& a, const IrOperand& b,
                                                 Block& block);
-  virtual IrInstruction& lower_value_compare(il::BranchCompare compare, const InputSource& a, int value, Block& block);
-  virtual void lower_special_fetch(ShaderUnit & unit, const SpecialFetch& fetch, Block& block);
+  virtual IrInstruction& lower_value_compare(il::BranchCompare compare, const IrOperand& a, int value, Block& block);
+  // Reads an input from its stream: that of the vertex that the index numbers, or without one of the current vertex.
+  virtual void lower_special_fetch(int input_number, const Destination& dest, Swizzle select, const IrOperand* index,
+                                   Block& block);
   // The instruction that defines a vertex input that nothing declared.
   virtual IrInstruction& make_declaration_instruction(ShaderUnit & unit, int input_number);
   virtual void complete_partial_outputs(IrInstruction * position_export, ShaderUnit & unit);

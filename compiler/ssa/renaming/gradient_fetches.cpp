@@ -2,10 +2,9 @@
 
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/frontend/expansions/gradient_fetch.h"
 
 namespace tessu::compiler {
-
-IrInstruction& lower_gradient_fetch(IrInstruction& fetch);
 
 namespace {
 

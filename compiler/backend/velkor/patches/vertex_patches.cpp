@@ -28,9 +28,7 @@ void ensure_fog_output(ShaderUnit& unit) {
 }
 
 void export_point_size_from_vertex(GpuTarget& target, ShaderUnit& unit) {
-  SpecialFetch fetch;
-  fetch.input_number = fetch.destination_number = POINT_SIZE_INPUT;
-  target.lower_special_fetch(unit, fetch, unit.entry());
+  target.lower_special_fetch(POINT_SIZE_INPUT, {RegisterFile::V, POINT_SIZE_INPUT}, {}, nullptr, unit.entry());
   write_output(unit, {RegisterFile::ES, 0, Lanes("y")}, {RegisterFile::V, POINT_SIZE_INPUT, Swizzle::replicate(X)});
   target.program.point_size_from_vertex = true;
 }

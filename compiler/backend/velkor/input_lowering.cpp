@@ -1,0 +1,75 @@
+// How the Velkor target branches on a compare and reads a vertex input.
+#include "compiler/backend/velkor/gpu_target.h"
+#include "compiler/core/registers/code_builder.h"
+
+namespace tessu::compiler {
+namespace {
+
+// A branch takes its then arm on zero, so what is computed is the opposite of the relation.
+struct OppositeCompare {
+  Opcode of_floats;
+  Opcode of_integers;
+  bool exchanged;
+};
+
+// In the order of il::BranchCompare.
+constexpr OppositeCompare OPPOSITES[il::COMPARE_COUNT] = {
+    {Opcode::SET_EQUAL, Opcode::INT_EQUAL, false},                  // a != b
+    {Opcode::SET_NOT_EQUAL, Opcode::INT_NOT_EQUAL, false},          // a == b
+    {Opcode::SET_GREATER_EQUAL, Opcode::INT_GREATER_EQUAL, true},   // a > b
+    {Opcode::SET_GREATER, Opcode::INT_GREATER, true},               // a >= b
+    {Opcode::SET_GREATER, Opcode::INT_GREATER, false},              // a <= b
+    {Opcode::SET_GREATER_EQUAL, Opcode::INT_GREATER_EQUAL, false},  // a < b
+};
+
+IrInstruction& branch_unless(Block& block, int lane, Opcode compare, bool exchanged, const Term& a, const Term& b) {
+  CodeBuilder code(block);
+  const IrOperand opposite = code.compute_lane(lane, compare, {exchanged ? b : a, exchanged ? a : b});
+  IrInstruction& branch = code.make(Opcode::BRANCH, {}, {opposite});
+  branch.stored_compare = CompareKind::EQUAL;
+  return branch;
+}
+
+constexpr IrOperand VERTEX_INDEX{RegisterFile::SI, il::VERTEX_INDEX_REGISTER, Swizzle::replicate(X)};
+
+}  // namespace
+
+IrInstruction& GpuTarget::lower_register_compare(il::BranchCompare compare, const IrOperand& a, const IrOperand& b,
+                                                 Block& block) {
+  const OppositeCompare& opposite = OPPOSITES[number_of(compare)];
+  return branch_unless(block, W, opposite.of_floats, opposite.exchanged, a, b);
+}
+
+IrInstruction& GpuTarget::lower_value_compare(il::BranchCompare compare, const IrOperand& a, int value, Block& block) {
+  const OppositeCompare& opposite = OPPOSITES[number_of(compare)];
+  return branch_unless(block, X, opposite.of_integers, opposite.exchanged, a, value);
+}
+
+void GpuTarget::lower_special_fetch(int input_number, const Destination& dest, Swizzle select, const IrOperand* index,
+                                    Block& block) {
+  CodeBuilder code(block);
+  IrOperand vertex = index ? *index : VERTEX_INDEX;
+  if (query_state_flag(StateKey::STREAM_DIVIDED, input_number)) {
+    const float share = 1 / static_cast<float>(max(stream_divisor(input_number), 1u));
+    vertex = splat(code.compute(Opcode::FLOOR, {code.compute(Opcode::MUL, {vertex, share})}), X);
+  }
+  FetchAttributes& fetch = code.emit(Opcode::VERTEX_FETCH, dest, {vertex}).fetch;
+  fetch.input_number = input_number;
+  fetch.resource_index = dest.number;
+  fetch.select = select;
+}
+
+// It is made during renaming and goes in front of all that is renamed, so it reads the hardware's register itself.
+IrInstruction& GpuTarget::make_declaration_instruction(ShaderUnit& unit, int input_number) {
+  unit.registers.get_register(VERTEX_INDEX.file, VERTEX_INDEX.number);
+  IrInstruction& declaration = *unit.system_value_inputs[il::VERTEX_INDEX_REGISTER];
+  IrOperand vertex(*declaration.dest.value, VERTEX_INDEX.swizzle);
+  vertex.producer = &declaration;
+
+  IrInstruction& read = unit.new_instruction(Opcode::VERTEX_FETCH);
+  read.set_source(1, vertex);
+  read.fetch.input_number = read.fetch.resource_index = input_number;
+  return read;
+}
+
+}  // namespace tessu::compiler

@@ -1,0 +1,65 @@
+#include "compiler/frontend/completion/outputs.h"
+
+#include "compiler/core/registers/code_builder.h"
+#include "compiler/core/registers/literal_pool.h"
+
+namespace tessu::compiler {
+namespace {
+
+// Naming an output makes its export.
+void export_zero(ShaderUnit& unit, RegisterFile file) {
+  Register& output = unit.registers.get_register(file, 0);
+  CodeBuilder::after(unit.exit().start_marker()).move(output, 0.0f);
+}
+
+// Holds the depth to [0, 1] and rounds it as the depth buffer expects.
+void insert_depth_sequence(IrInstruction& depth_export) {
+  constexpr float JUST_ABOVE_HALF = 0.50000006f;
+  constexpr float JUST_BELOW_ONE = 0.99999994f;
+  CodeBuilder code = CodeBuilder::after(*depth_export.prev());
+  const IrOperand depth = depth_export.source(1);
+  const auto saturated = [&](Opcode opcode, float constant) {
+    const IrOperand result = code.temporary();
+    code.emit(opcode, into(result), {depth, constant}).saturate = true;
+    return splat(result, X);
+  };
+
+  const IrOperand upper = saturated(Opcode::MAX, JUST_ABOVE_HALF);
+  const IrOperand scaled = saturated(Opcode::MUL, JUST_BELOW_ONE);
+  Register& result = *code.compute(Opcode::MAD, {upper, JUST_BELOW_ONE, scaled}).value;
+  depth_export.bind_source(1, result);
+  result.uses.push_back(&depth_export);
+}
+
+void complete_pixel_outputs(ShaderUnit& unit) {
+  TargetDescription& target = unit.target();
+  const UnitExports& exports = unit.exports;
+  if (!exports.colour && !exports.depth && !exports.depth_stencil && !exports.sample_mask) {
+    const bool needs_depth = target.traits.pixel_needs_depth_export && !unit.resources.empty() &&
+                             unit.resources[0].layout != ResourceLayout::TYPED;
+    export_zero(unit, needs_depth ? RegisterFile::EZ : RegisterFile::EC);
+  }
+  if (exports.depth && target.has(TargetFlag::CLAMPS_DEPTH)) insert_depth_sequence(*exports.depth);
+  target.finish_pixel_outputs(unit);
+}
+
+}  // namespace
+
+// The lanes that the program never writes are those of (0, 0, 0, 1).
+void TargetDescription::complete_partial_outputs(IrInstruction* position_export, ShaderUnit& unit) {
+  if (!position_export) unit.abort(ErrorCode::NO_POSITION_OUTPUT);
+  const Lanes missing = ~position_export->written_lanes();
+  if (missing.empty()) return;
+  CodeBuilder::after(position_export->block()->start_marker())
+      .move(into(position_export->source(1), missing), float_literal(unit, 0, 0, 0, 1));
+  position_export->dest.mask = ALL_LANES;
+}
+
+void complete_outputs(ShaderUnit& unit) {
+  if (unit.is_pixel()) return complete_pixel_outputs(unit);
+  if (processes_vertices(unit.kind) && unit.kind != ShaderKind::HULL) {
+    unit.target().complete_partial_outputs(unit.exports.position, unit);
+  }
+}
+
+}  // namespace tessu::compiler

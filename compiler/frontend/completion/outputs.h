@@ -1,0 +1,11 @@
+// Gives a program the outputs that the hardware waits for: a position with all four lanes, or at least one pixel
+// export.
+#pragma once
+
+#include "compiler/core/ir/shader_unit.h"
+
+namespace tessu::compiler {
+
+void complete_outputs(ShaderUnit& unit);
+
+}  // namespace tessu::compiler

@@ -1,0 +1,58 @@
+// What translation leaves for the passes that complete the representation. It lives in the scratch arena.
+#pragma once
+
+#include <climits>
+
+#include "compiler/core/ir/block_kinds.h"
+
+namespace tessu::compiler {
+
+// The register numbers from first to last.
+struct RegisterRange {
+  int first = INT_MAX;
+  int last = -1;
+
+  bool empty() const { return first > last; }
+  void include(int low, int high) {
+    first = min(first, low);
+    last = max(last, high);
+  }
+  void include(int number) { include(number, number); }
+};
+
+// How the program reaches its interface registers other than by their numbers.
+enum class InterfaceFlag : uint32_t {
+  INPUT_REGISTER_RANGE_DECLARED = 0x1,
+  VERTEX_INPUT_RANGE_DECLARED = 0x2,
+  VERTEX_INPUT_BY_LOOP = 0x4,
+  VERTEX_INPUT_BY_INDEX = 0x8,
+  INTERPOLANT_BY_LOOP = 0x10,  // written by a vertex program, or read by a pixel program
+  INTERPOLANT_BY_INDEX = 0x20,
+  ARRAY_BY_LOOP = 0x40,
+};
+
+// The label of a JUMP_TO_LABEL that leaves the main program or a real subroutine. No INLINE_FUNC_END bears it.
+inline constexpr int FUNCTION_END_LABEL = 0;
+
+struct TranslationRecord {
+  explicit TranslationRecord(Arena& arena)
+      : pending_jumps(arena), loop_break_blocks(arena), loop_continue_blocks(arena) {}
+
+  // Each is the last instruction of an arm or of a loop body.
+  PtrVector<IrInstruction> pending_jumps;
+  // The jumps that lie inside ifs, when they are to be lowered to flags. The only break of a loop is not among them.
+  PtrVector<JumpBlock> loop_break_blocks;
+  PtrVector<JumpBlock> loop_continue_blocks;
+
+  Flags<InterfaceFlag> interface_flags;
+  RegisterFile interface_file = RegisterFile::R;  // of the interpolants that were last declared or indexed
+
+  // The ranges that the program declares as indexable: its interpolants, and its vertex inputs.
+  RegisterRange input_register_range;
+  RegisterRange vertex_input_range;
+  // The same two, as its declarations of single registers span them.
+  RegisterRange declared_register_range;
+  RegisterRange export_register_range;
+};
+
+}  // namespace tessu::compiler

@@ -1,0 +1,72 @@
+// One instruction of the token language, taken apart. The caller's tokens are never written: a retry reads them again.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "compiler/include/il/tokens.h"
+
+namespace tessu::compiler {
+
+// A register that holds an integer index.
+struct IndexRegister {
+  il::RegisterType type = il::RegisterType::TEMPORARY;
+  int number = 0;
+  il::SourceModifier modifier;
+};
+
+// One dimension of an operand's address.
+struct IndexPart {
+  il::RegisterType type = il::RegisterType::TEMPORARY;
+  int number = 0;
+  std::optional<il::RelativeToken> relative;
+  std::optional<IndexRegister> index;
+  std::optional<int32_t> immediate;
+
+  bool is_direct() const { return !relative && !index; }
+  // The part of the address that is known now.
+  int32_t offset() const { return immediate.value_or(index ? 0 : number); }
+};
+
+struct InputOperand : IndexPart {
+  std::optional<il::Token> modifier;
+  std::optional<IndexPart> second;
+
+  il::SourceModifier source_modifier() const {
+    return modifier ? il::SourceModifier::decode(*modifier) : il::SourceModifier::implied(type);
+  }
+  il::DestinationModifier destination_modifier() const {
+    return modifier ? il::DestinationModifier::decode(*modifier) : il::DestinationModifier::implied(type);
+  }
+
+  // Of an operand that spans consecutive registers.
+  InputOperand row(int row) const {
+    InputOperand result = *this;
+    if (immediate) {
+      result.immediate = static_cast<int32_t>(static_cast<uint32_t>(*immediate) + row);
+    } else if (index) {
+      if (row > 0) result.immediate = row;
+    } else {
+      result.number += row;
+    }
+    return result;
+  }
+};
+
+struct InputInstruction {
+  static constexpr int MAX_SOURCES = 3;
+  static constexpr int MAX_WORDS = 4;
+
+  il::Opcode opcode = il::Opcode::NO_OPERATION;
+  uint32_t control = 0;
+  std::optional<il::Token> first_extra;
+  std::optional<il::Token> second_extra;
+  il::Shape shape;
+  InputOperand destination;
+  std::array<InputOperand, MAX_SOURCES> sources;
+  std::array<il::Token, MAX_WORDS> words{};
+
+  int label() const { return static_cast<int>(words[0]); }
+};
+
+}  // namespace tessu::compiler
