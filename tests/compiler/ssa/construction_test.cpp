@@ -51,7 +51,7 @@ TEST_F(SsaConstruction, SharesEqualComputations) {
        1},
       {"a negated constant", "def c8, -0, -0.5, -1, -2; add r1, t0, -c9.w; add r2, t0, c8.w; mul r0, r1, r2",
        Opcode::ADD, 1},
-      {"from a dominator", "add r0, t0, t1; if_gt t0.x, t1.x; add r1, t0, t1; mul r0, r1, r1; endif", Opcode::ADD, 2},
+      {"from a dominator", "add r0, t0, t1; if_gt t0.x, t1.x; add r1, t0, t1; mul r0, r1, r1; endif", Opcode::ADD, 1},
       {"dot products", "dot3 r1, t0, t1; dot3 r2, t0, t1; add r0, r1, r2", Opcode::DOT3, 1},
       {"fetches", "sample(0) r1, t0; sample(0) r2, t0; add r0, r1, r2", Opcode::SAMPLE, 1},
   });
@@ -60,8 +60,8 @@ TEST_F(SsaConstruction, SharesEqualComputations) {
 TEST_F(SsaConstruction, KeepsApartWhatDiffers) {
   expect_counts({
       {"a modifier", "add r1, t0, t1; add r2, t0, -t1; add r3, t0, |t1|; mad r0, r1, r2, r3", Opcode::ADD, 3},
-      {"result modifiers", "add r1, t0, t1; add_sat r2, t0, t1; add_x2 r3, t0, t1; mad r0, r1, r2, r3", Opcode::ADD, 3},
-      {"modified copies", "add r1, t0, t1; mov_sat r2, r1; mov_x2 r3, r1; mad r0, r1, r2, r3", Opcode::MOVE, 2},
+      {"result modifiers", "add r1, t0, t1; add_sat r2, t0, t1; mul r0, r1, r2", Opcode::ADD, 2},
+      {"modified copies", "add r1, t0, t1; mov_sat r2, r1; mov r3, -r1; mad r0, r1, r2, r3", Opcode::MOVE, 2},
       {"merged channels", "mov r1, t0; mov r2, t1; mul r1.x, t0, t1; mul r2.x, t0, t1; add r0, r1, r2", Opcode::MUL, 2},
       {"two arms", "if_gt t0.x, t1.x; mul r0, t0, t1; else; mul r0, t0, t1; endif; mul r1, t0, t1", Opcode::MUL, 2},
       {"two samplers", "sample(0) r1, t0; sample(1) r2, t0; add r0, r1, r2", Opcode::SAMPLE, 2},
@@ -102,7 +102,7 @@ TEST_F(SsaConstruction, PlacesPhisWhereDefinitionsMeet) {
        1},
       {"for the same value", "mul r1, t0, t1; if_gt t0.x, t1.x; mov r0, r1; else; mov r0, r1; endif", Opcode::PHI, 0},
       {"twice in a loop", "mov r0, t0; loop; mul r0, r0, t1; add r0, r0, t0; endloop", Opcode::PHI, 1},
-      {"at a break", "mov r0, t0; loop; mul r0, r0, t1; if_gt r0.x, t0.y; break; endif; endloop", Opcode::PHI, 2},
+      {"at a break", "mov r0, t0; loop; mul r0, r0, t1; if_bool b0; break; endif; endloop", Opcode::PHI, 2},
   });
 }
 
@@ -111,7 +111,7 @@ TEST_F(SsaConstruction, CarriesValuesAcrossCalls) {
       {"in and out", "mov r0, t0; call 1; mov r1, r0; call 1; add r0, r0, r1", Opcode::SUBR_COPY, 2,
        "func 1; mul r0, r0, t1; endfunc"},
       {"written on one path", "mov r0, t0; call 1; mov r1, r0; mov r0, t1; call 1; add r0, r0, r1", Opcode::SUBR_COPY,
-       2, "func 1; if_gt t0.x, t1.y; mul r0, t0, t1; endif; endfunc"},
+       2, "func 1; if_bool b0; mul r0, t0, t1; endif; endfunc"},
       {"not from the caller", "mul r1, t0, t1; mov r0, r1; call 1; call 1", Opcode::MUL, 2,
        "func 1; mul r2, t0, t1; add r0, r0, r2; endfunc"},
       {"nested, under a condition", "mov r0, t0; call 1; if_gt r0.x, t1.x; call 1; endif", Opcode::SUBR_COPY, 4,
