@@ -71,9 +71,11 @@ TEST(Arithmetic, TheInverseTransposeIsRightToTheLastBits) {
     }
     ASSERT_TRUE(invert_matrix(source, inverse));
     exact = inverse_of(exact);
-    for (int i = 0; i < 16; ++i) {
-      const double expected = std::fmin(std::fmax(exact[i % 4][i / 4] * FIXED_ONE, INT32_MIN), INT32_MAX);
-      ASSERT_NEAR(inverse.m[i / 4][i % 4], expected, 1 + std::abs(expected) * 1e-6) << "trial " << trial;
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        const double expected = std::fmin(std::fmax(exact[c][r] * FIXED_ONE, INT32_MIN), INT32_MAX);
+        ASSERT_NEAR(inverse.m[r][c], expected, 1 + std::abs(expected) * 1e-6) << "trial " << trial;
+      }
     }
   }
 }

@@ -25,7 +25,8 @@ class Channel {
   // Clamps, then rounds to nearest. NaN gives 0.
   constexpr uint32_t pack(float value) const {
     if (value >= 1) return mask_;
-    return value > 0 ? static_cast<uint32_t>(value * static_cast<float>(largest()) + 0.5f) << shift_ : 0;
+    const uint32_t halves = value > 0 ? static_cast<uint32_t>(2 * value * static_cast<float>(largest())) : 0;
+    return (halves + 1) / 2 << shift_;
   }
 
  private:
