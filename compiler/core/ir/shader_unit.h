@@ -164,6 +164,7 @@ class ShaderUnit {
   PhysicalRegisters physical;
   RegisterArrays arrays;
   UnitExports exports;
+  int emit_limit = INT32_MAX;  // the most vertices that a geometry program may emit
   RewriteCounters counters;
   StageLayout layout;
 

@@ -2,6 +2,9 @@
 
 #include <initializer_list>
 
+#include "compiler/backend/exports/alpha_dependencies.h"
+#include "compiler/backend/exports/emit_counts.h"
+#include "compiler/backend/exports/lower_exports.h"
 #include "compiler/core/ir/shader_unit.h"
 #include "compiler/core/registers/constant_registers.h"
 #include "compiler/frontend/build_ir.h"
@@ -86,7 +89,7 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
   pipeline.run(Pass::ASSIGN_LITERAL_REGISTERS, assign_literal_registers);
   if (processes_vertices(unit.kind)) pipeline.run(Pass::MARK_SPECIAL_OUTPUT_FEEDERS, mark_special_output_feeders);
 
-  pipeline.run(Pass::TRACE_COLOUR_OUTPUT_DEPENDENCIES, nullptr);
+  pipeline.run(Pass::TRACE_COLOUR_OUTPUT_DEPENDENCIES, trace_colour_output_dependencies);
 
   // Compute it with less.
   if (enabled(Option::CONTROL_FLOW_OPTIMISATION)) {
@@ -94,7 +97,7 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
   } else {
     pipeline.set_def_use(false);
   }
-  pipeline.run(Pass::REWRITE_EMIT_COUNTS, nullptr);
+  pipeline.run(Pass::REWRITE_EMIT_COUNTS, finish_kind2_output_rewrite);
 
   if (enabled(Option::CFG_CLEANUP)) pipeline.run(Pass::CLEANUP_CFG, nullptr);
   if (enabled(Option::VECTOR_PACKING)) {
@@ -106,7 +109,7 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
   }
 
   // Fit it to the machine.
-  pipeline.run(Pass::LOWER_EXPORTS, nullptr);
+  pipeline.run(Pass::LOWER_EXPORTS, lower_exports);
   pipeline.release_scratch();
 
   pipeline.run(Pass::SCHEDULE, nullptr);

@@ -29,6 +29,32 @@ void reduce_to_move(IrInstruction& instruction, int k) {
   instruction.rebuild(Opcode::MOVE, {source});
 }
 
+bool rewrite_select_opcode(IrInstruction& select, int kept) {
+  // The move must happen when the select's condition holds, or when it fails:  !(c >= 0)  is  -c > 0.
+  struct Form {
+    Opcode select, when_holds, when_fails;
+    bool negates;
+  };
+  static constexpr Form FORMS[] = {
+      {Opcode::SELECT_EQUAL, Opcode::MOVE_IF_EQUAL, Opcode::MOVE_IF_NOT_EQUAL, false},
+      {Opcode::SELECT_GREATER_EQUAL, Opcode::MOVE_IF_GREATER_EQUAL, Opcode::MOVE_IF_GREATER, true},
+      {Opcode::SELECT_GREATER, Opcode::MOVE_IF_GREATER, Opcode::MOVE_IF_GREATER_EQUAL, true},
+  };
+
+  const IrOperand old_value = select.source(kept);
+  if (!source_is_unmodified(select, kept) || !old_value.swizzle.is_identity()) return false;
+  for (const Form& form : FORMS) {
+    if (!select.is(form.select)) continue;
+    const bool inverted = kept == 2;
+    if (inverted) select.swap_sources(2, 3);
+    select.set_source(1, select.source(1).negated_if(inverted && form.negates));
+    select.change_opcode(inverted ? form.when_fails : form.when_holds);
+    select.insert_source(old_value);
+    return true;
+  }
+  return false;
+}
+
 void drop_unread_sources(IrInstruction& instruction) {
   for (int k = instruction.sources().size(); k >= 1; --k) {
     if (instruction.source(k).swizzle == SWIZZLE_NONE) instruction.remove_source(k);

@@ -8,6 +8,10 @@ namespace tessu::compiler {
 // The instruction becomes a move of its source k, under the same result modifiers.
 void reduce_to_move(IrInstruction& instruction, int k);
 
+// A select of floats becomes a conditional move that leaves its destination alone where the select would take source
+// `kept`, 2 or 3. That value follows as an extra source. Answers false when the move could not do the same.
+bool rewrite_select_opcode(IrInstruction& select, int kept);
+
 // Removes the sources whose swizzles select nothing.
 void drop_unread_sources(IrInstruction& instruction);
 
