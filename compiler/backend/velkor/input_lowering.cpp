@@ -30,7 +30,10 @@ IrInstruction& branch_unless(Block& block, int lane, Opcode compare, bool exchan
   return branch;
 }
 
-constexpr IrOperand VERTEX_INDEX{RegisterFile::SI, il::VERTEX_INDEX_REGISTER, Swizzle::replicate(X)};
+// Naming it defines it, at the end of ENTRY.
+IrOperand vertex_index(ShaderUnit& unit) {
+  return splat(unit.registers.get_register(RegisterFile::SI, il::VERTEX_INDEX_REGISTER), X);
+}
 
 }  // namespace
 
@@ -48,7 +51,7 @@ IrInstruction& GpuTarget::lower_value_compare(il::BranchCompare compare, const I
 void GpuTarget::lower_special_fetch(int input_number, const Destination& dest, Swizzle select, const IrOperand* index,
                                     Block& block) {
   CodeBuilder code(block);
-  IrOperand vertex = index ? *index : VERTEX_INDEX;
+  IrOperand vertex = index ? *index : vertex_index(code.unit());
   if (query_state_flag(StateKey::STREAM_DIVIDED, input_number)) {
     const float share = 1 / static_cast<float>(max(stream_divisor(input_number), 1u));
     vertex = splat(code.compute(Opcode::FLOOR, {code.compute(Opcode::MUL, {vertex, share})}), X);
@@ -61,9 +64,9 @@ void GpuTarget::lower_special_fetch(int input_number, const Destination& dest, S
 
 // It is made during renaming and goes in front of all that is renamed, so it reads the hardware's register itself.
 IrInstruction& GpuTarget::make_declaration_instruction(ShaderUnit& unit, int input_number) {
-  unit.registers.get_register(VERTEX_INDEX.file, VERTEX_INDEX.number);
+  const Swizzle lane = vertex_index(unit).swizzle;
   IrInstruction& declaration = *unit.system_value_inputs[il::VERTEX_INDEX_REGISTER];
-  IrOperand vertex(*declaration.dest.value, VERTEX_INDEX.swizzle);
+  IrOperand vertex(*declaration.dest.value, lane);
   vertex.producer = &declaration;
 
   IrInstruction& read = unit.new_instruction(Opcode::VERTEX_FETCH);

@@ -13,6 +13,9 @@ enum class InputPrimitive : uint8_t { POINT, LINE, TRIANGLE, LINE_WITH_NEIGHBOUR
 enum class HullPhase : uint8_t { NONE, CONTROL_POINTS, FORK, JOIN };
 enum class PatchDomain : uint8_t { LINES, TRIANGLES, QUADS };
 
+// What a BARRIER waits for: its `immediate`.
+enum class BarrierKind : uint8_t { THREADS = 1, MEMORY = 2 };
+
 // How thread identifiers are obtained: from one running number, or from inputs that hold them flat, or as vectors.
 enum class ThreadIdMode : uint8_t { UNDECIDED, DERIVED, FLAT_INPUTS, VECTOR_INPUTS };
 
@@ -31,7 +34,7 @@ struct StageLayout {
   std::array<int, 3> group_size{1, 1, 1};
   std::array<int, 3> dispatch_size{};  // zero: known only at run time
   int memory_per_thread = 0;
-  bool threads_in_step = false;
+  bool one_group_at_a_time = false;
   ThreadIdMode thread_id_mode = ThreadIdMode::UNDECIDED;
   Register* dispatch_size_read = nullptr;
 

@@ -1,6 +1,7 @@
 #include "compiler/core/registers/register_classes.h"
 
 #include "compiler/core/registers/literal_pool.h"
+#include "compiler/core/registers/thread_id_register.h"
 
 namespace tessu::compiler {
 namespace {
@@ -67,7 +68,8 @@ class SystemValueRegister : public TempRegister {
  public:
   SystemValueRegister(ShaderUnit& unit, RegisterFile file, int index) : TempRegister(unit, file, index) {
     const InputSlot input = input_slot(unit.target().traits);
-    copy_from_input_slot(input.index, input.swizzle);
+    const IrOperand delivered(input_slot_register(input.index), input.swizzle);
+    unit.entry().append(define(unit.new_instruction(Opcode::MOVE, *this, {delivered})));
     if (register_class() == RegisterClass::DOMAIN) derive_third_coordinate();
   }
 
@@ -120,13 +122,13 @@ IrInstruction* TempRegister::make_entry_instruction() {
   return file == RegisterFile::V ? &unit_->target().make_declaration_instruction(*unit_, index) : nullptr;
 }
 
-void TempRegister::copy_from_input_slot(int slot, Swizzle swizzle) {
+Register& TempRegister::input_slot_register(int slot) {
   if (slot < 0 || slot >= INPUT_SLOT_COUNT) unit_->abort(ErrorCode::UNSUPPORTED);
   Register& input = unit_->registers.get_register(RegisterFile::P, slot);
   IrInstruction*& declaration = unit_->system_value_inputs.at(slot);
   if (!declaration)
     declaration = &unit_->entry().prepend(define(unit_->new_instruction(Opcode::REGISTER_DECL, input, {})));
-  unit_->entry().append(define(unit_->new_instruction(Opcode::MOVE, *this, {{input, swizzle}})));
+  return input;
 }
 
 ConstantRegister::ConstantRegister(ShaderUnit& unit, RegisterFile file, int index) : Register(unit, file, index) {
@@ -172,8 +174,8 @@ Register& ConstantRegister::component_view(WriteMask) {
 Register& create_register(ShaderUnit& unit, RegisterFile file, int index) {
   Arena& arena = unit.arena();
   switch (regfile_info(file).register_class) {
-    case RegisterClass::TEMP:
-    case RegisterClass::THREAD_ID: return arena.make<TempRegister>(unit, file, index);
+    case RegisterClass::TEMP: return arena.make<TempRegister>(unit, file, index);
+    case RegisterClass::THREAD_ID: return arena.make<ThreadIdRegister>(unit, file, index);
     case RegisterClass::CONSTANT: return arena.make<ConstantRegister>(unit, file, index);
     case RegisterClass::EXPORT: return arena.make<ExportRegister>(unit, file, index);
     case RegisterClass::INPUT: return arena.make<InputRegister>(unit, file, index);

@@ -16,8 +16,8 @@ class TempRegister : public Register {
  protected:
   IrInstruction* make_entry_instruction() override;
 
-  // Defines the register, in ENTRY, as a copy of the physical register in which the hardware delivers a value.
-  void copy_from_input_slot(int slot, Swizzle swizzle);
+  // The physical register in which the hardware delivers a value, declared in ENTRY.
+  Register& input_slot_register(int slot);
 };
 
 class ConstantRegister : public Register {

@@ -6,7 +6,6 @@ namespace {
 constexpr int BYTES_PER_LANE = 4;
 constexpr int BYTES_PER_VECTOR = 1 << BYTES_PER_VECTOR_SHIFT;
 constexpr int LANES_PER_VECTOR_SHIFT = 2;
-constexpr int MEMORY_BARRIER = 1;
 
 constexpr IrOperand HULL_PATCH{RegisterFile::SI, 0, Swizzle::replicate(Y)};
 constexpr IrOperand DOMAIN_PATCH{RegisterFile::SI, 0, Swizzle::replicate(Z)};
@@ -147,7 +146,8 @@ void SharedMemory::write_factor(CodeBuilder& code, const IrOperand& offset, int 
 }
 
 void SharedMemory::finish_hull_program() {
-  CodeBuilder(unit_->exit()).emit(Opcode::BARRIER, {RegisterFile::F_T, 0}, {MEMORY}).immediate = MEMORY_BARRIER;
+  CodeBuilder(unit_->exit()).emit(Opcode::BARRIER, {RegisterFile::F_T, 0}, {MEMORY}).immediate =
+      number_of(BarrierKind::MEMORY);
 }
 
 }  // namespace tessu::compiler

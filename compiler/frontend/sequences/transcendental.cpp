@@ -100,9 +100,9 @@ void reduce_angle(Expansion& e) {
 }
 
 void cosine_sine(Expansion& e) {
-  const IrOperand angles = e.code.copy(e.source(0));
-  e.write(Opcode::COSINE, {splat(angles, X)}, Lanes("x"));
-  e.write(Opcode::SINE, {splat(angles, Y)}, Lanes("y"));
+  const IrOperand angle = splat(e.code.copy(e.source(0)), W);
+  e.write(Opcode::COSINE, {angle}, Lanes("x"));
+  e.write(Opcode::SINE, {angle}, Lanes("y"));
 }
 
 void tangent(Expansion& e) {

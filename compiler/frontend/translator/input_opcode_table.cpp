@@ -17,7 +17,7 @@ void translate_directly(Expansion& e, Opcode opcode) {
     const IrOperand& source = e.source(min(i, e.input.shape.sources) - 1);
     instruction.set_source(i, instruction.info().runs_on_scalar_unit() ? splat(source, i == 1 ? W : X) : source);
   }
-  if (e.translation.target.splits_scalar_result(instruction)) {
+  if (instruction.info().has(Capability::SINGLE_VALUED) && e.translation.target.splits_scalar_result(instruction)) {
     e.result().write_and_spread(instruction, ALL_LANES);
   } else {
     e.result().write(instruction);
