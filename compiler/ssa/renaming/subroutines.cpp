@@ -124,13 +124,19 @@ void bypass_copies_of_memory(ShaderUnit& unit) {
 }
 
 void remove_uncalled_subroutines(ShaderUnit& unit) {
-  for (bool removed = true; std::exchange(removed, false);) {
-    for (Block& block : unit.blocks()) {
-      SubrEntryBlock* const subroutine = block.as<SubrEntryBlock>();
-      if (!subroutine || !subroutine->call_sites.empty() || !subroutine->exit) continue;
-      remove_subroutine(*subroutine);
-      removed = true;
+  const int reached = unit.new_visit();
+  PtrVector<Block> work(unit.scratch(), 1, &unit.entry());
+  while (!work.empty()) {
+    const Block* const region = work.take_last();
+    for (const Block* block = region; block && block->region == region; block = block->next()) {
+      const CallBlock* const call = block->as<CallBlock>();
+      if (call && call->callee && std::exchange(call->callee->mark, reached) != reached) work.push_back(call->callee);
     }
+  }
+
+  for (Block& block : unit.blocks()) {
+    SubrEntryBlock* const subroutine = block.as<SubrEntryBlock>();
+    if (subroutine && subroutine->mark != reached && subroutine->exit) remove_subroutine(*subroutine);
   }
 }
 

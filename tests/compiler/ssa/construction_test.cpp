@@ -1,6 +1,8 @@
 // SSA construction without the simplifier: every program keeps its values, and holds just the instructions it needs.
 #include <gtest/gtest.h>
 
+#include "compiler/core/ir/channel_flow.h"
+#include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/predicates.h"
 #include "tests/models/ir/checked_compiler.h"
 #include "tests/models/tokens/assembler.h"
@@ -62,6 +64,7 @@ TEST_F(SsaConstruction, KeepsApartWhatDiffers) {
       {"a modifier", "add r1, t0, t1; add r2, t0, -t1; add r3, t0, |t1|; mad r0, r1, r2, r3", Opcode::ADD, 3},
       {"result modifiers", "add r1, t0, t1; add_sat r2, t0, t1; mul r0, r1, r2", Opcode::ADD, 2},
       {"modified copies", "add r1, t0, t1; mov_sat r2, r1; mov r3, -r1; mad r0, r1, r2, r3", Opcode::MOVE, 2},
+      {"the lanes of a sum", "add r1, t0, t1; mul r2, r1.x, t0; mul r3, r1.y, t0; add r0, r2, r3", Opcode::MUL, 2},
       {"merged channels", "mov r1, t0; mov r2, t1; mul r1.x, t0, t1; mul r2.x, t0, t1; add r0, r1, r2", Opcode::MUL, 2},
       {"two arms", "if_gt t0.x, t1.x; mul r0, t0, t1; else; mul r0, t0, t1; endif; mul r1, t0, t1", Opcode::MUL, 2},
       {"two samplers", "sample(0) r1, t0; sample(1) r2, t0; add r0, r1, r2", Opcode::SAMPLE, 2},
@@ -143,19 +146,38 @@ TEST_F(SsaConstruction, HoistsOnlyWhatALoopLeavesAlone) {
 }
 
 TEST_F(SsaConstruction, DropsGradientsThatAreTheCoordinatesOwn) {
+  // The front end reads derivatives with a fetch, so two other operations stand in for them until it has finished.
+  after_pass = [](Pass pass, ShaderUnit& unit) {
+    for_each_instruction(unit, [&](IrInstruction& i) {
+      if (pass == Pass::BUILD_IR && i.is(Opcode::FLOOR)) i.change_opcode(Opcode::DERIVATIVE_X);
+      if (pass == Pass::BUILD_IR && i.is(Opcode::FRACTION)) i.change_opcode(Opcode::DERIVATIVE_Y);
+    });
+  };
   const auto fetches_with_gradients = [&](const std::string& gradients) {
     const std::string program = pixel_program(gradients + "; sample_gradients(0) r0, t0, r1, r2");
     EXPECT_EQ(compile_until(Pass::BUILD_SSA, assemble(program)), ErrorCode::NONE);
     return count_if([](const IrInstruction& i) { return i.is(OpcodeCategory::FETCH_WIDE); });
   };
-  EXPECT_EQ(fetches_with_gradients("ddx r1, t0; ddy r2, t0"), 0);
-  EXPECT_EQ(fetches_with_gradients("mov r3, t0.yxzw; ddx r3, r3; mov r1, r3.yxzw; ddy r2, t0"), 0);
-  EXPECT_EQ(fetches_with_gradients("ddx r1, -t0; ddy r2, t0"), 1);
-  EXPECT_EQ(fetches_with_gradients("ddy r1, t0; ddx r2, t0"), 1);
+  EXPECT_EQ(fetches_with_gradients("floor r1, t0; fract r2, t0"), 0);
+  EXPECT_EQ(fetches_with_gradients("mov r3, t0.yxzw; floor r3, r3; mov r1, r3.yxzw; fract r2, t0"), 0);
+  EXPECT_EQ(fetches_with_gradients("floor r1, -t0; fract r2, t0"), 1);
+  EXPECT_EQ(fetches_with_gradients("fract r1, t0; floor r2, t0"), 1);
 
   enable(Option::LOWER_GRADIENT_FETCHES);
-  EXPECT_EQ(fetches_with_gradients("ddx r1, t1; add r1, r1, c0; ddy r2, t1"), 1);
-  EXPECT_EQ(fetches_with_gradients("mul r1, t1, c0; ddy r2, t1"), 0);
+  EXPECT_EQ(fetches_with_gradients("floor r1, t1; add r1, r1, c0; fract r2, t1"), 1);
+  EXPECT_EQ(fetches_with_gradients("mul r1, t1, c0; fract r2, t1"), 0);
+}
+
+TEST_F(SsaConstruction, SpellsOutAConstantThatEntersALoop) {
+  enable(Option::SIMPLIFIER);
+  const char* const body = "mov r0, t0; mov_sat r0.y, c9.w; loop; add r0, r0, t1; endloop";
+  ASSERT_EQ(check(pixel_program(body), Pass::BUILD_SSA), "");
+  const auto starts_from_literal = [](const IrInstruction& phi) {
+    if (!phi.is_phi() || !phi.block()->is_loop_header()) return false;
+    const IrInstruction& start = *find_component_writer(*phi.producer(1), Y);
+    return start.is(Opcode::MOVE) && !start.saturate && source_constant(start.source(1), Y) == LiteralKey::of_float(1);
+  };
+  EXPECT_EQ(count_if(starts_from_literal), 1) << listing();
 }
 
 TEST_F(SsaConstruction, KeepsTheValuesOfRandomPrograms) {
