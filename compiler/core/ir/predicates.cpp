@@ -30,6 +30,11 @@ bool is_memory_or_fetch(const IrInstruction& i) {
                                      Category::RESOURCE_READ, Category::RESOURCE_READ_ALT, Category::GLOBAL_SHARE);
 }
 
+bool is_placement_restricted(const IrInstruction& i) {
+  return i.info().has(OpcodeInfo::PLACEMENT_RESTRICTED) ||
+         (i.info().has(OpcodeInfo::EXPLICIT_LEVEL) && i.unit().target().has(TargetFlag::RESTRICTS_LEVEL_FETCHES));
+}
+
 bool is_special_declaration(const IrInstruction& i) {
   if (!i.is(Category::INPUT_DECL)) return false;
   switch (i.declaration.file) {

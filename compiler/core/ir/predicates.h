@@ -43,6 +43,8 @@ inline bool is_indexed_operation(const IrInstruction& i) {
 }
 bool is_alu_operation(const IrInstruction& i);
 bool is_memory_or_fetch(const IrInstruction& i);
+// It needs the neighbouring pixels, so it must run for all of them or for none.
+bool is_placement_restricted(const IrInstruction& i);
 
 // Declarations.
 

@@ -63,6 +63,8 @@ struct RewriteCounters {
   int select_rewrites = 0;
   int splits = 0;
   int unrolled_loops = 0;
+  int copy_passes = 0;
+  int removed_copies = 0;
 };
 
 struct SamplerRecord {

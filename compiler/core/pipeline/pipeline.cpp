@@ -5,6 +5,7 @@
 #include "compiler/backend/exports/alpha_dependencies.h"
 #include "compiler/backend/exports/emit_counts.h"
 #include "compiler/backend/exports/lower_exports.h"
+#include "compiler/backend/regalloc/allocate_registers.h"
 #include "compiler/core/ir/shader_unit.h"
 #include "compiler/core/registers/constant_registers.h"
 #include "compiler/frontend/build_ir.h"
@@ -120,7 +121,7 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
   if (!unit.compiler().settings.skip_register_allocation) {
     pipeline.run(Pass::LEAVE_SSA, leave_ssa);
     pipeline.release_scratch();
-    pipeline.run(Pass::ALLOCATE_REGISTERS, nullptr);
+    pipeline.run(Pass::ALLOCATE_REGISTERS, allocate_registers);
     pipeline.release_scratch();
   }
   pipeline.run(Pass::ASSIGN_CONSTANT_REGISTERS, assign_constant_registers);
