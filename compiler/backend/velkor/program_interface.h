@@ -38,6 +38,7 @@ struct ProgramInterface {
   bool point_size_from_vertex = false;  // It travels in the lane of the fog factor, and is announced as one.
   bool writes_position_to_memory = false;
 
+  bool begins_with_fetch = false;  // Or with an allocation.
   bool reads_window_position = false;
   int window_position_register = 0;
   bool generates_parameters = false;  // For the window position or a pattern kill: it takes one more register.

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "compiler/backend/emit/emit_program.h"
 #include "compiler/backend/exports/alpha_dependencies.h"
 #include "compiler/backend/exports/emit_counts.h"
 #include "compiler/backend/exports/lower_exports.h"
@@ -127,7 +128,7 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
   pipeline.run(Pass::ASSIGN_CONSTANT_REGISTERS, assign_constant_registers);
   pipeline.run(Pass::FINISH_CONTROL_FLOW, nullptr);
 
-  pipeline.run(Pass::EMIT_PROGRAM, nullptr);
+  pipeline.run(Pass::EMIT_PROGRAM, emit_program);
 }
 
 }  // namespace tessu::compiler
