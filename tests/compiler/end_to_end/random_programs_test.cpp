@@ -1,0 +1,63 @@
+// Random programs from tokens to values, under the default options and under each host flag that reaches this target.
+#include <gtest/gtest.h>
+
+#include "tests/models/execution/executing_compiler.h"
+
+namespace tessu::test {
+namespace {
+
+constexpr Features BRANCHES = STRAIGHT_LINE | Feature::IFS;
+
+struct Soak {
+  const char* name;
+  ProgramKnobs knobs;
+  std::vector<HostFlag> flags = {};
+};
+
+ProgramKnobs with(Features features, int statements = 12) {
+  ProgramKnobs knobs;
+  knobs.features = features;
+  knobs.statements = statements;
+  return knobs;
+}
+
+const Soak SOAKS[] = {
+    {"Arithmetic", with(Feature::MODIFIERS, 20)},
+    {"StraightLine", with(STRAIGHT_LINE)},
+    {"Ifs", with(BRANCHES)},
+    {"Loops", with({Feature::IFS, Feature::LOOPS, Feature::JUMPS, Feature::RUN_TIME_FLOW})},
+    {"Usual", with(USUAL_FEATURES)},
+    {"AllFeatures", with(ALL_FEATURES)},
+    {"NoCallInlining", with(ALL_FEATURES), {HostFlag::NO_CALL_INLINING}},
+    {"NoIfConversion", with(ALL_FEATURES), {HostFlag::NO_IF_CONVERSION}},
+    {"IfConversionMode0", with(BRANCHES), {HostFlag::IF_CONVERSION_MODE_0}},
+    {"IfConversionMode2", with(BRANCHES), {HostFlag::IF_CONVERSION_MODE_2}},
+    {"IfConversionMode3", with(BRANCHES), {HostFlag::IF_CONVERSION_MODE_3}},
+    {"NoOffsetMultiplyExpansion", with(STRAIGHT_LINE), {HostFlag::NO_OFFSET_MULTIPLY_EXPANSION}},
+    {"NoReassociation", with(STRAIGHT_LINE), {HostFlag::NO_REASSOCIATION}},
+    {"ExactArithmetic", with(USUAL_FEATURES), {HostFlag::EXACT_ARITHMETIC}},
+    {"ForcePressureMode", with(ALL_FEATURES), {HostFlag::FORCE_PRESSURE_MODE}},
+    {"ForbidPressureMode", with(ALL_FEATURES), {HostFlag::FORBID_PRESSURE_MODE}},
+    {"KeepInstructionOrder", with(ALL_FEATURES), {HostFlag::KEEP_INSTRUCTION_ORDER}},
+    {"NoSchedulerRegisters", with(ALL_FEATURES), {HostFlag::NO_SCHEDULER_REGISTERS}},
+    {"ExpandDotProducts", with(STRAIGHT_LINE), {HostFlag::EXPAND_DOT_PRODUCTS}},
+    {"NoFirstBlockHoisting", with(USUAL_FEATURES), {HostFlag::NO_FIRST_BLOCK_HOISTING}},
+};
+
+// By index, so that each has seeds of its own.
+class RandomPrograms : public testing::TestWithParam<size_t> {};
+
+TEST_P(RandomPrograms, RunAsInterpreted) {
+  constexpr int COUNT = 24;
+  const Soak& soak = SOAKS[GetParam()];
+  ExecutingCompiler test;
+  for (HostFlag flag : soak.flags) test.request.host_flags.set(flag);
+  const std::string complaint = test.check_random_execution({GetParam() * COUNT, COUNT}, soak.knobs);
+  EXPECT_TRUE(complaint.empty()) << complaint;
+}
+
+INSTANTIATE_TEST_SUITE_P(, RandomPrograms, testing::Range<size_t>(0, std::size(SOAKS)),
+                         [](const auto& soak) { return SOAKS[soak.param].name; });
+
+}  // namespace
+}  // namespace tessu::test
