@@ -2,6 +2,7 @@
 
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "platform/host/paintwren/microcode/executor.h"
 #include "tests/models/microcode/printer.h"
@@ -119,7 +120,8 @@ class EnvironmentResources : public gpu::Resources {
 std::string check_patches(const VertexProgramInfo& info, const gpu::Program& program) {
   for (const ResultOutputEntry& patch : rows(info.vertex_fetch_patches, info.vertex_fetch_patch_count)) {
     const size_t address = patch.byte_offset / WORK_WORD_BYTES;
-    const auto* word = address < program.work().size() ? std::get_if<gpu::FetchWord>(&program.work()[address]) : nullptr;
+    const auto* word =
+        address < program.work().size() ? std::get_if<gpu::FetchWord>(&program.work()[address]) : nullptr;
     if (!word || word->opcode != gpu::FetchOpcode::VERTEX || static_cast<int>(word->resource) != patch.input_number) {
       return "the patch of input " + std::to_string(patch.input_number) + " misses its fetch";
     }
