@@ -69,11 +69,18 @@ void subtract(Expansion& e) { e.write(Opcode::ADD, {e.source(0), -e.source(1)});
 
 void move(Expansion& e) { e.write(Opcode::MOVE, {e.source(0)}); }
 
+// Indexing makes the integer, in the one way that the register's first use has chosen. A write that wants the other way
+// makes a whole number itself, which both leave alone.
 void move_address(Expansion& e) {
-  if (e.control != 0 && e.input.destination.type == il::RegisterType::ADDRESS) {
-    e.unit.registers.get_register(RegisterFile::SA, e.input.destination.number).rounds_address = true;
-  }
-  move(e);
+  if (e.input.destination.type != il::RegisterType::ADDRESS) return move(e);
+  const bool rounds = e.control != 0;
+  const int number = e.input.destination.number;
+  const bool is_new = !e.unit.registers.find_register(RegisterFile::SA, number);
+  Register& address = e.unit.registers.get_register(RegisterFile::SA, number);
+  if (is_new) address.rounds_address = rounds;
+
+  if (address.rounds_address == rounds) return move(e);
+  e.write(Opcode::FLOOR, {rounds ? e.compute(Opcode::ADD, {e.source(0), 0.5f}) : e.source(0)});
 }
 
 void move_if_nonzero(Expansion& e) {

@@ -217,7 +217,7 @@ class Interpreter {
     constexpr float LARGEST = 1 << 24;
     if (!number.defined || !(std::fabs(number.value) <= LARGEST)) fail("an undefined index");
     if (number.error != 0) doubt("an uncertain index");
-    return static_cast<int>(number.value);
+    return static_cast<int>(std::floor(number.value));
   }
 
   Location locate(const Operand& operand, int row = 0) {
