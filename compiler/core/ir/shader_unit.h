@@ -7,6 +7,7 @@
 #include "compiler/core/ir/physical_registers.h"
 #include "compiler/core/ir/register_table.h"
 #include "compiler/core/ir/stage_layout.h"
+#include "compiler/core/operands/register_range.h"
 #include "compiler/core/target/target_description.h"
 #include "compiler/include/shader_kind.h"
 
@@ -165,6 +166,7 @@ class ShaderUnit {
   RegisterTable registers;
   PhysicalRegisters physical;
   RegisterArrays arrays;
+  RegisterRange indexed_vertex_inputs;  // empty unless the program reads them through an index
   UnitExports exports;
   int emit_limit = INT32_MAX;  // the most vertices that a geometry program may emit
   RewriteCounters counters;

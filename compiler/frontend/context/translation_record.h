@@ -1,24 +1,10 @@
 // What translation leaves for the passes that complete the representation. It lives in the scratch arena.
 #pragma once
 
-#include <climits>
-
 #include "compiler/core/ir/block_kinds.h"
+#include "compiler/core/operands/register_range.h"
 
 namespace tessu::compiler {
-
-// The register numbers from first to last.
-struct RegisterRange {
-  int first = INT_MAX;
-  int last = -1;
-
-  bool empty() const { return first > last; }
-  void include(int low, int high) {
-    first = min(first, low);
-    last = max(last, high);
-  }
-  void include(int number) { include(number, number); }
-};
 
 // How the program reaches its interface registers other than by their numbers.
 enum class InterfaceFlag : uint32_t {
