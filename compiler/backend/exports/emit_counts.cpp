@@ -101,13 +101,13 @@ class EmitCounts {
 
   void count_emit(IrInstruction& emit) {
     const Count before = counts_[follow_emit_chain(emit, 1).id()];
-    if (before.fewest >= unit_.emit_limit) {
+    if (before.fewest >= unit_.layout.emit_limit) {
       delete_emit_chain(emit, 1);
       return bypass(emit, link_before(emit));
     }
 
     counts_[emit.id()] = {before.fewest + 1, before.most + 1};
-    if (before.most >= unit_.emit_limit) return;
+    if (before.most >= unit_.layout.emit_limit) return;
     if (IrInstruction& guard = link_before(emit); guard.is(OVERFLOW_GUARD)) bypass(guard, link_before(guard));
     if (before.fewest == before.most) fold_exact_emit_index(emit, 1);
   }
@@ -116,7 +116,7 @@ class EmitCounts {
     Count joined{INT_MAX, 0};
     for (int k : phi.source_indices()) {
       const Count arriving = counts_[follow_emit_chain(phi, k).id()];
-      if (arriving.fewest >= unit_.emit_limit) {
+      if (arriving.fewest >= unit_.layout.emit_limit) {
         delete_emit_chain(phi, k);
       } else if (arriving.fewest == arriving.most) {
         fold_exact_emit_index(phi, k);

@@ -86,6 +86,7 @@ enum class DeclarationMode : uint8_t {
 // Exports and input declarations: the interface register, which outlasts any renumbering of the destination.
 struct Declaration {
   std::array<DeclComponent, LANE_COUNT> components{};
+  Swizzle channels;  // of an input: the channel of its interpolant that each lane receives
   int index = 0;
   int vertex = 0;  // of a primitive's input
   RegisterFile file = RegisterFile::U;

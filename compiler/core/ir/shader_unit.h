@@ -14,6 +14,7 @@
 namespace tessu::compiler {
 
 class LiteralPool;
+struct InterfaceLink;
 
 enum class UnitFlag : uint32_t {
   TRANSLATED = 0x1,
@@ -50,6 +51,7 @@ struct UnitExports {
   IrInstruction* viewport_index = nullptr;
   IrInstruction* allocation = nullptr;
   IrInstruction* position_allocation = nullptr;
+  Span<const InterfaceLink> links;  // see pack_interface_declarations
 };
 
 // How often each kind of rewrite has run, for comparison with the compiler's limits.
@@ -168,7 +170,6 @@ class ShaderUnit {
   RegisterArrays arrays;
   RegisterRange indexed_vertex_inputs;  // empty unless the program reads them through an index
   UnitExports exports;
-  int emit_limit = INT32_MAX;  // the most vertices that a geometry program may emit
   RewriteCounters counters;
   StageLayout layout;
 

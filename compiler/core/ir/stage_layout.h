@@ -39,6 +39,7 @@ struct StageLayout {
   Register* dispatch_size_read = nullptr;
 
   InputPrimitive primitive = InputPrimitive::POINT;
+  int emit_limit = INT32_MAX;  // the most vertices that may be emitted
 
   HullPhase phase = HullPhase::NONE;
   PatchDomain domain = PatchDomain::LINES;

@@ -11,6 +11,25 @@ struct ExportedValues {
   std::array<int32_t, LANE_COUNT> numbers;
 };
 
+// One lane of an output register.
+struct InterfacePlace {
+  RegisterFile file;
+  int number;
+  int lane;
+
+  bool operator==(const InterfacePlace& other) const {
+    return file == other.file && number == other.number && lane == other.lane;
+  }
+};
+
+// Where a lane that the program exports is to be found after packing.
+struct InterfaceLink {
+  DeclComponent usage;
+  InterfacePlace declared;
+  InterfacePlace packed;
+};
+
+// Fits the interpolated outputs into fewer registers, and leaves a link for each of their lanes in the unit's exports.
 // Called with every export, once the sources are linked, for a target that collects its interface declarations.
 void pack_interface_declarations(ShaderUnit& unit, const Vector<ExportedValues>& exports);
 

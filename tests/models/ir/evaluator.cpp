@@ -222,7 +222,8 @@ class Evaluator {
       return;
 
     const Value result = result_of(instruction);
-    if (instruction.dest.file == File::MEM && instruction.has(InstructionFlag::FIXED_WRITE))
+    const bool names_output = instruction.dest.file == File::MEM || instruction.declaration.file != File::U;
+    if (names_output && instruction.has(InstructionFlag::FIXED_WRITE))
       return publish(instruction, result);
     if (instruction.dest.file == File::ADDR) stream_address_ = result;
     if (instruction.dest.file == File::OLI) indexed_output_ = instruction.dest.index_value + loop_index();
@@ -283,7 +284,7 @@ class Evaluator {
 
   Value interpolant(const Declaration& declaration) const {
     Value value;
-    for (int lane : ALL_LANES) value[lane] = bits_of(environment_.input(slot_of(declaration, lane))[lane]);
+    for (int lane : ALL_LANES) value[lane] = bits_of(environment_.input(slot_of(declaration, lane))[declaration.channels[lane]]);
     return value;
   }
 

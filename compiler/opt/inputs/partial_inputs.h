@@ -1,0 +1,14 @@
+// Lets inputs that use only some of their lanes, and are interpolated alike, share one register:
+//
+//   declare a.xy; declare b.z   ->   declare m.xyz; a.xy = m.xy; b.z = m.z
+//
+// Needs SSA form with narrowed channels. An input that has a fixed register, so that an index can reach it, stays.
+#pragma once
+
+namespace tessu::compiler {
+
+class ShaderUnit;
+
+void merge_partial_interfaces(ShaderUnit& unit);
+
+}  // namespace tessu::compiler
