@@ -1,6 +1,7 @@
 #include "compiler/backend/emit/partial_writes.h"
 
 #include "compiler/backend/regalloc/allocated_registers.h"
+#include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/ir/shader_unit.h"
 
@@ -16,17 +17,6 @@ const IrInstruction* distant_old_value(const IrInstruction* write) {
   if (!write || !writes_temp_register(*write)) return nullptr;
   const IrInstruction* old = write->merge_producer();
   return old && !old->is(OpcodeCategory::UNDEFINED) && !lies_in(old, allocated_register(*write)) ? old : nullptr;
-}
-
-// The channels that have a value, written or kept. Around a loop the chain of merge sources may close on itself.
-Lanes held_lanes(const IrInstruction& value) {
-  Lanes lanes;
-  const IrInstruction* link = &value;
-  for (int steps = value.unit().instruction_id_count(); link && steps > 0 && !lanes.full(); --steps) {
-    if (!link->is(OpcodeCategory::UNDEFINED)) lanes |= link->written_lanes();
-    link = link->merge_producer();
-  }
-  return lanes;
 }
 
 bool overwrites(const IrInstruction* writer, const IrInstruction& value, Lanes lanes) {
@@ -55,7 +45,7 @@ MergeCopies PartialWriteResolver::resolve_partial_writes(GroupMembers members) {
     const IrInstruction* other = members[1 - i];
     const int to = allocated_register(write);
 
-    Lanes lanes = held_lanes(*old) - write.written_lanes();
+    Lanes lanes = channels_written_in_chain(old, ~write.written_lanes());
     if (lies_in(other, to)) lanes -= other->written_lanes() | copied;
     copied = lanes;
 

@@ -1,18 +1,10 @@
 #include "compiler/backend/regalloc/channel_effects.h"
 
+#include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"
 
 namespace tessu::compiler {
 namespace {
-
-// Those of the wanted channels that the instruction or one on its chain of merge sources writes.
-Lanes channels_written_in_chain(const IrInstruction* writer, Lanes wanted) {
-  Lanes missing = wanted;
-  for (; writer && !missing.empty() && !writer->is(OpcodeCategory::UNDEFINED); writer = writer->merge_producer()) {
-    missing -= writer->written_lanes();
-  }
-  return wanted - missing;
-}
 
 bool has_no_effect(const AllocatorState& state, const IrInstruction& instruction) {
   return instruction.is_phi() || is_mix_or_group(instruction) || state.is_removed(instruction);

@@ -118,6 +118,14 @@ IrInstruction* find_component_writer(IrInstruction& instruction, int channel) {
   return writer;
 }
 
+Lanes channels_written_in_chain(const IrInstruction* writer, Lanes wanted) {
+  Lanes missing = wanted;
+  for (; writer && !missing.empty() && !writer->is(OpcodeCategory::UNDEFINED); writer = writer->merge_producer()) {
+    missing -= writer->written_lanes();
+  }
+  return wanted - missing;
+}
+
 void narrow_source_swizzle(IrInstruction& instruction, int k) {
   instruction.set_swizzle(k, instruction.source(k).swizzle.restricted_to(source_channels_read(instruction, k)));
 }

@@ -46,6 +46,10 @@ int first_source_reading_component(const IrInstruction& instruction, int lane);
 // The instruction on the chain of merge sources, starting with this one, that writes the channel; null when none does.
 IrInstruction* find_component_writer(IrInstruction& instruction, int channel);
 
+// Those of the wanted channels that have a value: the instruction writes them, or one on its chain of merge sources
+// does.
+Lanes channels_written_in_chain(const IrInstruction* writer, Lanes wanted);
+
 // Source k's swizzle keeps only the lanes that the operation uses.
 void narrow_source_swizzle(IrInstruction& instruction, int k);
 // For an operation that works lane by lane: no source selects anything for a lane that is not written.

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "compiler/backend/regalloc/allocated_registers.h"
+#include "tests/compiler/regalloc/register_flow.h"
+#include "tests/models/execution/seeds.h"
+#include "tests/models/ir/checked_compiler.h"
+#include "tests/models/tokens/assembler.h"
+#include "tests/models/tokens/printer.h"
+
+namespace tessu::test {
+namespace {
+
+using namespace compiler;
+
+struct Setting {
+  const char* name;
+  std::vector<Option> disabled;
+};
+
+class AllocatedPrograms : public ::testing::TestWithParam<Setting>, public CheckedCompiler {};
+
+TEST_P(AllocatedPrograms, ReadWhatTheyReadBefore) {
+  for (Option option : GetParam().disabled) disable(option);
+
+  std::optional<RegisterFlow> before;
+  std::string verdict;
+  int removed_copies = 0;
+  after_pass = [&](Pass pass, ShaderUnit& unit) {
+    if (pass == Pass::LEAVE_SSA) before.emplace(unit);
+    if (pass != Pass::ALLOCATE_REGISTERS) return;
+    verdict = before->compare_with(unit);
+    removed_copies += unit.counters.removed_copies;
+  };
+
+  const Seeds seeds(0, 16);
+  for (uint64_t seed = seeds.first; seed < seeds.end(); ++seed) {
+    const Tokens tokens =
+        random_program(seed, {seed % 2 == 0 ? il::ShaderType::VERTEX : il::ShaderType::PIXEL, ALL_FEATURES});
+    EXPECT_EQ(compile_until(Pass::ALLOCATE_REGISTERS, tokens), ErrorCode::NONE) << command_to_repeat(seed);
+    ASSERT_EQ(verdict, "") << command_to_repeat(seed) << print_tokens(tokens);
+  }
+  EXPECT_GT(removed_copies, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, AllocatedPrograms,
+                         testing::Values(Setting{"Defaults", {}}, Setting{"RealCalls", {Option::CALL_INLINING}},
+                                         Setting{"AllValuesVirtual", {Option::SCHEDULER_REGISTERS}}),
+                         [](const auto& info) { return info.param.name; });
+
+// Each value is needed both to make the next and, much later, to unmake the last.
+std::string crowded_program(int values) {
+  std::string text = "ps; dcl_pixel t0; mov r0, t0\n";
+  for (int i = 1; i < values; ++i) text += "fract r" + std::to_string(i) + ", -r" + std::to_string(i - 1) + ".yzwx\n";
+  const std::string last = "r" + std::to_string(values - 1);
+  for (int i = values - 2; i >= 0; --i) text += "mad " + last + ", " + last + ", c0, r" + std::to_string(i) + "\n";
+  return text + "mov colour, " + last;
+}
+
+TEST(RegisterPressure, ClimbsTheRetryLadderAndEndsWithItsCode) {
+  TestCompiler test;
+  std::vector<std::pair<bool, bool>> attempts;
+  test.after_pass = [&](Pass pass, ShaderUnit& unit) {
+    const RetryStrategy& retry = unit.compiler().retry;
+    if (pass == Pass::LEAVE_SSA) attempts.emplace_back(retry.hoisting, retry.force_pressure_mode);
+  };
+
+  EXPECT_EQ(test.compile_until(Pass::ALLOCATE_REGISTERS, assemble(crowded_program(60))), ErrorCode::NONE);
+  EXPECT_GE(registers_used(test.unit()), 60);
+  EXPECT_EQ(attempts.size(), 1u);
+
+  attempts.clear();
+  EXPECT_EQ(test.compile_until(Pass::ALLOCATE_REGISTERS, assemble(crowded_program(70))), ErrorCode::OUT_OF_REGISTERS);
+  ASSERT_GE(attempts.size(), 3u);
+  EXPECT_EQ(attempts[0], std::pair(true, false));
+  EXPECT_EQ(attempts[1], std::pair(false, false));
+  EXPECT_EQ(attempts[2], std::pair(false, true));
+}
+
+}  // namespace
+}  // namespace tessu::test
