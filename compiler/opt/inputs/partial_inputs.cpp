@@ -8,8 +8,9 @@ namespace {
 int width_of(const IrInstruction* input) { return input->written_lanes().count(); }
 
 bool is_partial_input(const IrInstruction& input) {
-  return input.is(OpcodeCategory::INPUT_DECL) && is_one_of(input.declaration.file, RegisterFile::PIVO, RegisterFile::INTEX) &&
-         width_of(&input) > 0 && width_of(&input) < LANE_COUNT && !input.has(InstructionFlag::FIXED_DESTINATION);
+  return input.is(OpcodeCategory::INPUT_DECL) &&
+         is_one_of(input.declaration.file, RegisterFile::PIVO, RegisterFile::INTEX) && width_of(&input) > 0 &&
+         width_of(&input) < LANE_COUNT && !input.is_root() && !input.has(InstructionFlag::FIXED_DESTINATION);
 }
 
 // The first input, and all the later ones that fit beside it, leave the list.

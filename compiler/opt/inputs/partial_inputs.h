@@ -2,7 +2,7 @@
 //
 //   declare a.xy; declare b.z   ->   declare m.xyz; a.xy = m.xy; b.z = m.z
 //
-// Needs SSA form with narrowed channels. An input that has a fixed register, so that an index can reach it, stays.
+// Needs SSA form with narrowed channels. An input that an index can reach, or that has its register already, stays.
 #pragma once
 
 namespace tessu::compiler {

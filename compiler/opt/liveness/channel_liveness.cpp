@@ -34,9 +34,11 @@ class ChannelLiveness {
   }
 
  private:
-  // A vertex input that is kept stays, but may still shrink to the channels that are read.
+  // A vertex input that is merely kept may still shrink to the channels that are read; one that an index can reach is
+  // on the root list.
   void seed(IrInstruction& instruction) {
-    const bool is_seed = has_effect(instruction) && !instruction.is(OpcodeCategory::VERTEX_INPUT_DECL);
+    const bool is_seed = instruction.is(OpcodeCategory::VERTEX_INPUT_DECL) ? unit_.roots().contains(&instruction)
+                                                                           : has_effect(instruction);
     instruction.live_lanes = is_seed ? instruction.written_lanes() : Lanes();
     if (is_seed) pending_.push_back(&instruction);
   }

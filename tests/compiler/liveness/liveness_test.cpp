@@ -112,7 +112,8 @@ TEST_F(Liveness, AConstantThatAFetchDeliversIsNotWrittenAgain) {
     Swizzle select;
     float constant;
     bool folds;
-  } cases[] = {{Swizzle("xyz1"), 1, true}, {Swizzle("xyz0"), 0, true}, {Swizzle("xyz0"), 1, false}, {Swizzle("xyzw"), 1, false}};
+  } cases[] = {
+      {Swizzle("xyz1"), 1, true}, {Swizzle("xyz0"), 0, true}, {Swizzle("xyz0"), 1, false}, {Swizzle("xyzw"), 1, false}};
   for (const auto& c : cases) {
     start_over();
     IrInstruction& fetch = add(Opcode::VERTEX_FETCH, ALL_LANES, {input(0)});
@@ -138,6 +139,13 @@ TEST_F(Liveness, AFetchDoesNotReadAnOptionalCoordinateThatIsUndefined) {
   EXPECT_FALSE(coordinate.is_partial_write());
 }
 
+TEST_F(Liveness, AnInputThatOnlyAnIndexReadsKeepsItsChannels) {
+  IrInstruction& declaration = add(Opcode::VERTEX_INPUT_DECL, ALL_LANES, {});
+  unit().add_root(declaration);
+  narrow_channels(unit());
+  EXPECT_TRUE(declaration.written_lanes().full());
+}
+
 TEST_F(Liveness, ARootThatWritesNothingKeepsNothingAlive) {
   IrInstruction& sum = add(Opcode::ADD, ALL_LANES, {input(0), input(1)});
   IrInstruction& idle = output(sum);
@@ -152,7 +160,8 @@ TEST_F(Liveness, PinnedRootsComeFirst) {
   for (IrInstruction*& root : roots) root = &output(input(0));
   for (int i : {1, 3}) unit().pin(*roots[i]);
   eliminate_dead_code(unit());
-  EXPECT_EQ(std::vector(unit().roots().begin(), unit().roots().end()), std::vector({roots[1], roots[3], roots[2], roots[0]}));
+  EXPECT_EQ(std::vector(unit().roots().begin(), unit().roots().end()),
+            std::vector({roots[1], roots[3], roots[2], roots[0]}));
 }
 
 TEST_F(Liveness, ASharedMemoryUpdateWhoseResultIsDeadReturnsNone) {
