@@ -1,6 +1,7 @@
 #include "compiler/ssa/build_ssa.h"
 
 #include "compiler/core/flow/block_order.h"
+#include "compiler/core/flow/dead_blocks.h"
 #include "compiler/core/flow/dominators.h"
 #include "compiler/core/flow/regions.h"
 #include "compiler/core/flow/register_use.h"

@@ -18,15 +18,6 @@ bool is_unreachable(const Block& block) {
          all_of(block.predecessors, [](const Block* from) { return from->is_loop_footer(); });
 }
 
-void erase_dead_block(Block& block) {
-  if (CallBlock* call = block.as<CallBlock>(); call && call->callee)
-    drop_phi_sources(*call->callee, call->callee->call_sites.index_of(call));
-  if (const JumpBlock* jump = block.as<JumpBlock>()) {
-    --(jump->is_break() ? jump->loop->break_count : jump->loop->continue_count);
-  }
-  block.erase();
-}
-
 // Cuts the edge, and removes all that could be reached only by it. A footer stays while its header does, but is empty.
 void remove_dead_arm(Block& header, Block& arm) {
   cut_edge(header, arm);
@@ -105,6 +96,32 @@ void remove_subroutine(SubrEntryBlock& subroutine) {
   while (subroutine.next() != end) erase_dead_block(*subroutine.next());
   subroutine.unit().subroutine_entries.remove(&subroutine);
   subroutine.erase();
+}
+
+void remove_uncalled_subroutines(ShaderUnit& unit) {
+  const int reached = unit.new_visit();
+  PtrVector<Block> work(unit.scratch(), 1, &unit.entry());
+  while (!work.empty()) {
+    const Block* const region = work.take_last();
+    for (const Block* block = region; block && block->region == region; block = block->next()) {
+      const CallBlock* const call = block->as<CallBlock>();
+      if (call && call->callee && std::exchange(call->callee->mark, reached) != reached) work.push_back(call->callee);
+    }
+  }
+
+  for (Block& block : unit.blocks()) {
+    SubrEntryBlock* const subroutine = block.as<SubrEntryBlock>();
+    if (subroutine && subroutine->mark != reached && subroutine->exit) remove_subroutine(*subroutine);
+  }
+}
+
+void erase_dead_block(Block& block) {
+  if (CallBlock* call = block.as<CallBlock>(); call && call->callee)
+    drop_phi_sources(*call->callee, call->callee->call_sites.index_of(call));
+  if (const JumpBlock* jump = block.as<JumpBlock>()) {
+    --(jump->is_break() ? jump->loop->break_count : jump->loop->continue_count);
+  }
+  block.erase();
 }
 
 }  // namespace tessu::compiler

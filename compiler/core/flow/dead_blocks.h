@@ -16,4 +16,10 @@ Block& fold_constant_if_region(IfHeaderBlock& header, bool takes_then_arm);
 // Cuts a subroutine that nothing calls out of the chain behind EXIT.
 void remove_subroutine(SubrEntryBlock& subroutine);
 
+// Those that no chain of calls from the main program reaches, as happens when calls go with dead code.
+void remove_uncalled_subroutines(ShaderUnit& unit);
+
+// With what its subroutine or its loop knows of it. The edges are the caller's business.
+void erase_dead_block(Block& block);
+
 }  // namespace tessu::compiler

@@ -104,6 +104,14 @@ struct RegisterArrays {
   IrInstruction* scratch = nullptr;
 };
 
+// The registers that the program reaches through an index lie side by side in the processor's register file.
+struct IndexedRanges {
+  RegisterFile interpolant_file = RegisterFile::PIVO;
+  // What has been added to the index values of indexed inputs, and of arrays, to make them physical.
+  int input_offset = 0;
+  int array_offset = 0;
+};
+
 class ShaderUnit {
   ShaderCompiler* compiler_;  // first, because the other members take their memory from it
 
@@ -169,6 +177,7 @@ class ShaderUnit {
   PhysicalRegisters physical;
   RegisterArrays arrays;
   RegisterRange indexed_vertex_inputs;  // empty unless the program reads them through an index
+  IndexedRanges indexed;
   UnitExports exports;
   RewriteCounters counters;
   StageLayout layout;

@@ -10,6 +10,7 @@
 #include "compiler/core/ir/shader_unit.h"
 #include "compiler/core/registers/constant_registers.h"
 #include "compiler/frontend/build_ir.h"
+#include "compiler/frontend/completion/barrier.h"
 #include "compiler/opt/literal_copies.h"
 #include "compiler/opt/liveness/dead_code.h"
 #include "compiler/opt/liveness/narrow_channels.h"
@@ -116,7 +117,7 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
 
   pipeline.run(Pass::SCHEDULE, nullptr);
 
-  pipeline.run(Pass::INSERT_BARRIER, nullptr);
+  pipeline.run(Pass::INSERT_BARRIER, insert_barrier_block);
   pipeline.release_scratch();
 
   if (!unit.compiler().settings.skip_register_allocation) {

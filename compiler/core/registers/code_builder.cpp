@@ -32,6 +32,22 @@ void append_instruction(IrInstruction& instruction, Block& block) {
   bind_operands(block.append(instruction));
 }
 
+IrInstruction& new_bound_instruction(ShaderUnit& unit, Opcode opcode, const Destination& dest, Sources sources) {
+  IrInstruction& instruction = unit.new_instruction(opcode, dest, sources);
+  bind_operands(instruction);
+  return instruction;
+}
+
+void redirect_source(IrInstruction& instruction, int i, Register& reg) {
+  instruction.bind_source(i, reg);
+  reg.uses.push_back(&instruction);
+}
+
+void order_after(IrInstruction& instruction, Register& reg) {
+  instruction.insert_source(reg);
+  reg.uses.push_back(&instruction);
+}
+
 CodeBuilder CodeBuilder::after(IrInstruction& position) {
   CodeBuilder code(*position.block());
   code.position_ = &position;

@@ -12,6 +12,15 @@ namespace tessu::compiler {
 // there it is erased instead.
 void append_instruction(IrInstruction& instruction, Block& block);
 
+// In no block yet, for the caller to put in the middle of one.
+IrInstruction& new_bound_instruction(ShaderUnit& unit, Opcode opcode, const Destination& dest, Sources sources);
+
+// Source i reads another register, with the same swizzle and modifiers.
+void redirect_source(IrInstruction& instruction, int i, Register& reg);
+
+// A further source, which only orders the instruction after the last write to the register.
+void order_after(IrInstruction& instruction, Register& reg);
+
 // A source: an operand, or a number that becomes a float or an integer literal in every lane.
 struct Term {
   Term(const IrOperand& operand) : operand(operand) {}

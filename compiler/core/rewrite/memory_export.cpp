@@ -1,7 +1,7 @@
 #include "compiler/core/rewrite/memory_export.h"
 
+#include "compiler/core/registers/code_builder.h"
 #include "compiler/core/registers/literal_pool.h"
-#include "compiler/core/rewrite/register_code.h"
 
 namespace tessu::compiler {
 namespace {
@@ -15,11 +15,6 @@ IrOperand stream_address(ShaderUnit& unit, int stream) {
   return literal_operand(unit, keys);
 }
 
-void order_after(IrInstruction& instruction, Register& reg) {
-  instruction.insert_source(reg);
-  reg.uses.push_back(&instruction);
-}
-
 }  // namespace
 
 void append_memory_export(Block& block, const MemoryExport& store) {
@@ -27,11 +22,12 @@ void append_memory_export(Block& block, const MemoryExport& store) {
   Register& allocation = unit.registers.get_register(RegisterFile::M_RSC, 0);
   Register& address = unit.registers.get_register(RegisterFile::ADDR, 0);
   const bool follows_another = !address.definitions.empty();
-  append_bound(block, Opcode::ALLOCATE_MEMORY, allocation, {});
+  CodeBuilder code(block);
+  code.emit(Opcode::ALLOCATE_MEMORY, allocation, {});
 
-  IrInstruction& locate = append_bound(block, Opcode::MAD, address,
-                                       {store.index.with_swizzle(Swizzle::replicate(X)),
-                                        float_literal(unit, 0, 1, 0, 0), stream_address(unit, store.stream)});
+  IrInstruction& locate = code.emit(Opcode::MAD, address,
+                                    {store.index.with_swizzle(Swizzle::replicate(X)), float_literal(unit, 0, 1, 0, 0),
+                                     stream_address(unit, store.stream)});
   order_after(locate, allocation);
   if (follows_another) order_after(locate, address);
   make_fixed_register_write(locate, RegisterFile::ADDR, 0);

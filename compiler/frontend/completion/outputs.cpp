@@ -1,5 +1,6 @@
 #include "compiler/frontend/completion/outputs.h"
 
+#include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/code_builder.h"
 #include "compiler/core/registers/literal_pool.h"
 
@@ -27,8 +28,7 @@ void insert_depth_sequence(IrInstruction& depth_export) {
   const IrOperand upper = saturated(Opcode::MAX, JUST_ABOVE_HALF);
   const IrOperand scaled = saturated(Opcode::MUL, JUST_BELOW_ONE);
   Register& result = *code.compute(Opcode::MAD, {upper, JUST_BELOW_ONE, scaled}).value;
-  depth_export.bind_source(1, result);
-  result.uses.push_back(&depth_export);
+  redirect_source(depth_export, 1, result);
 }
 
 void complete_pixel_outputs(ShaderUnit& unit) {
@@ -41,6 +41,23 @@ void complete_pixel_outputs(ShaderUnit& unit) {
   }
   if (exports.depth && target.has(TargetFlag::CLAMPS_DEPTH)) insert_depth_sequence(*exports.depth);
   target.finish_pixel_outputs(unit);
+}
+
+// A twin in front of the export takes over those lanes.
+void split_off_lanes(IrInstruction& output, Lanes lanes) {
+  IrInstruction& twin = insert_before(output, output.clone());
+  for (int lane : ALL_LANES) (lanes.has(lane) ? output : twin).dest.mask.set(lane, LaneWrite::NOTHING);
+  twin.source(1).value->uses.push_back(&twin);
+}
+
+void split_off_all_but_alpha(IrInstruction& output) {
+  if (is_one_of(output.dest.file, RegisterFile::EP, RegisterFile::MEM)) return;
+  const Lanes computed = output.dest.mask.computed_lanes();
+  if (computed.has(W) && computed.count() > 1) split_off_lanes(output, Lanes("xyz"));
+}
+
+void split_into_lanes(IrInstruction& output) {
+  while (output.written_lanes().count() > 1) split_off_lanes(output, Lanes::only(output.written_lanes().first()));
 }
 
 }  // namespace
@@ -59,6 +76,18 @@ void complete_outputs(ShaderUnit& unit) {
   if (unit.is_pixel()) return complete_pixel_outputs(unit);
   if (processes_vertices(unit.kind) && unit.kind != ShaderKind::HULL) {
     unit.target().complete_partial_outputs(unit.exports.position, unit);
+  }
+}
+
+void complete_output_masks(ShaderUnit& unit) {
+  for (IrInstruction& output : unit.exit().instructions()) {
+    if (!is_export_instruction(output) || output.dest.file == RegisterFile::ES || output.info().capability.supported)
+      continue;
+    if (unit.option_enabled(Option::SPLIT_EXPORT_ALPHA)) {
+      split_off_all_but_alpha(output);
+    } else if (unit.option_enabled(Option::SPLIT_EXPORT_LANES)) {
+      split_into_lanes(output);
+    }
   }
 }
 

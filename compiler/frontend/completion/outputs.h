@@ -8,4 +8,7 @@ namespace tessu::compiler {
 
 void complete_outputs(ShaderUnit& unit);
 
+// For a target whose exports cannot write w together with the other lanes, or can write only one lane at a time.
+void complete_output_masks(ShaderUnit& unit);
+
 }  // namespace tessu::compiler

@@ -1,6 +1,5 @@
 #include "compiler/ssa/renaming/subroutines.h"
 
-#include "compiler/core/flow/dead_blocks.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/ssa/renaming/phi_placement.h"
 
@@ -121,23 +120,6 @@ void bypass_copies_of_memory(ShaderUnit& unit) {
     copy.replace_all_uses_with(*copy.producer(1));
     copy.erase();
   });
-}
-
-void remove_uncalled_subroutines(ShaderUnit& unit) {
-  const int reached = unit.new_visit();
-  PtrVector<Block> work(unit.scratch(), 1, &unit.entry());
-  while (!work.empty()) {
-    const Block* const region = work.take_last();
-    for (const Block* block = region; block && block->region == region; block = block->next()) {
-      const CallBlock* const call = block->as<CallBlock>();
-      if (call && call->callee && std::exchange(call->callee->mark, reached) != reached) work.push_back(call->callee);
-    }
-  }
-
-  for (Block& block : unit.blocks()) {
-    SubrEntryBlock* const subroutine = block.as<SubrEntryBlock>();
-    if (subroutine && subroutine->mark != reached && subroutine->exit) remove_subroutine(*subroutine);
-  }
 }
 
 }  // namespace tessu::compiler

@@ -20,7 +20,4 @@ void link_returned_values(const SubrExitBlock& exit, Definitions& definitions);
 // After renaming. Memory is not copied, so its readers are pointed at the subroutine's last write.
 void bypass_copies_of_memory(ShaderUnit& unit);
 
-// Those that no chain of calls from the main program reaches, as happens when calls go with dead code.
-void remove_uncalled_subroutines(ShaderUnit& unit);
-
 }  // namespace tessu::compiler

@@ -60,6 +60,17 @@ Slot slot_of(const Declaration& declaration, int lane) {
   return {static_cast<Slot::Usage>(component.code), component.index};
 }
 
+CompareKind kill_condition(const OpcodeInfo& kill) {
+  switch (kill.opcode) {
+    case Opcode::KILL_NEGATIVE: return CompareKind::LESS;
+    case Opcode::SCALAR_KILL_EQUAL: return CompareKind::EQUAL;
+    case Opcode::SCALAR_KILL_GREATER: return CompareKind::GREATER;
+    case Opcode::SCALAR_KILL_GREATER_EQUAL: return CompareKind::GREATER_EQUAL;
+    case Opcode::SCALAR_KILL_NOT_EQUAL: return CompareKind::NOT_EQUAL;
+    default: return kill.compare_kind;
+  }
+}
+
 class Evaluator {
  public:
   Evaluator(const ShaderUnit& unit, const Environment& environment)
@@ -316,8 +327,8 @@ class Evaluator {
 
   // What an indexed register stands for.
   Value indexed(const Destination& dest, int index) const {
-    const int number = dest.index_value + index;
-    if (is_one_of(dest.file, File::CBI, File::CLI)) return float_constant(number);
+    if (is_one_of(dest.file, File::CBI, File::CLI)) return float_constant(dest.index_value + index);
+    const int number = dest.index_value - unit_.indexed.input_offset + index;
     return unit_.is_pixel() ? value_of(environment_.input(test::slot_of(Type::TEXTURE_COORDINATE, number)))
                             : element(number);
   }
@@ -356,8 +367,7 @@ class Evaluator {
   void kill(const IrInstruction& instruction) {
     const Value a = read(instruction.source(1));
     const Value b = instruction.is(OpcodeCategory::KILL) ? read(instruction.source(2)) : value_of({});
-    const CompareKind kind =
-        instruction.is(Opcode::KILL_NEGATIVE) ? CompareKind::LESS : instruction.info().compare_kind;
+    const CompareKind kind = kill_condition(instruction.info());
     const bool of_integers = instruction.opcode() >= Opcode::INT_KILL_GREATER;
     for (int lane : instruction.written_lanes()) {
       const uint32_t left = defined(a[lane]), right = defined(b[lane]);

@@ -1,6 +1,6 @@
 #include "compiler/backend/velkor/patches/fetch_groups.h"
 
-#include "compiler/core/rewrite/register_code.h"
+#include "compiler/core/registers/code_builder.h"
 
 namespace tessu::compiler {
 namespace {
@@ -54,8 +54,7 @@ void form_group(IrInstruction& leader) {
     if (!can_move_up_to(*last, read)) return;
 
     last = &insert_after(*last, read);
-    read.insert_source(group);
-    group.uses.push_back(&read);
+    order_after(read, group);
     ++leader.fetch.link_count;
   }
 }

@@ -1,6 +1,6 @@
 #include "compiler/backend/velkor/patches/mixed_constants.h"
 
-#include "compiler/core/rewrite/register_code.h"
+#include "compiler/core/registers/code_builder.h"
 
 namespace tessu::compiler {
 namespace {

@@ -1,9 +1,9 @@
 #include "compiler/backend/velkor/patches/output_linking.h"
 
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/registers/code_builder.h"
 #include "compiler/core/registers/interface_codes.h"
 #include "compiler/core/registers/literal_pool.h"
-#include "compiler/core/rewrite/register_code.h"
 
 namespace tessu::compiler {
 namespace {
@@ -45,8 +45,9 @@ class OutputLinker {
           unit_.registers.find_register(RegisterFile::SLOT, input.register_number)) {
         continue;
       }
-      IrInstruction& output = append_bound(unit_.exit(), unit_.target().traits.output_copy_opcode, take_slot(input),
-                                           {default_value(unit_, input)});
+      IrInstruction& output =
+          CodeBuilder(unit_.exit())
+              .emit(unit_.target().traits.output_copy_opcode, take_slot(input), {default_value(unit_, input)});
       output.declaration.file = RegisterFile::SLOT;
       output.declaration.index = output.dest.number;
       for (DeclComponent& component : output.declaration.components) {

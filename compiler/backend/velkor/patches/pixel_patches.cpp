@@ -1,8 +1,8 @@
 #include "compiler/backend/velkor/patches/pixel_patches.h"
 
 #include "compiler/core/flow/new_regions.h"
+#include "compiler/core/registers/code_builder.h"
 #include "compiler/core/registers/literal_pool.h"
-#include "compiler/core/rewrite/register_code.h"
 
 namespace tessu::compiler {
 namespace {
@@ -11,8 +11,6 @@ constexpr float WINDOW_ORIGIN = 4194304.0f;  // The hardware adds this, which ke
 constexpr float PATTERN_ORIGIN = WINDOW_ORIGIN - 0.5f;
 constexpr float PATTERN_SIZE = 32;
 constexpr int KILL_TEXTURE = 0;
-
-IrOperand lane_of(Register& reg, int channel) { return {reg, Swizzle::replicate(channel)}; }
 
 // System inputs
 
@@ -53,40 +51,40 @@ void adjust_window_position(ShaderUnit& unit) {
   const bool flipped = mode.has(DeclarationMode::PIXEL_MODE_B);
   const bool whole_numbers = mode.has(DeclarationMode::PIXEL_MODE_C);
 
-  Block& entry = unit.entry();
+  CodeBuilder entry(unit.entry());
   const Destination xy(*position, Lanes("xy"));
-  append_bound(entry, Opcode::ADD, xy,
-               {IrOperand(window).abs(), offset_by_host ? window_offset(unit) : -float_literal(unit, WINDOW_ORIGIN)});
-  if (!whole_numbers) append_bound(entry, Opcode::ADD, xy, {*position, float_literal(unit, 0.5f)});
-  if (flipped) append_bound(entry, Opcode::MOVE, {*position, Lanes("y")}, {-lane_of(*position, Y)});
+  entry.emit(Opcode::ADD, xy,
+             {IrOperand(window).abs(), offset_by_host ? window_offset(unit) : -float_literal(unit, WINDOW_ORIGIN)});
+  if (!whole_numbers) entry.emit(Opcode::ADD, xy, {*position, 0.5f});
+  if (flipped) entry.emit(Opcode::MOVE, {*position, Lanes("y")}, {-splat(*position, Y)});
 }
 
 // The sign of a reciprocal tells -0 from +0.
 void select_sign(ShaderUnit& unit, Register& reciprocal, Lanes lanes) {
-  append_bound(unit.entry(), Opcode::SELECT_GREATER_EQUAL, {reciprocal, lanes},
-               {reciprocal, float_literal(unit, 1), float_literal(unit, -1)});
+  CodeBuilder(unit.entry()).emit(Opcode::SELECT_GREATER_EQUAL, {reciprocal, lanes}, {reciprocal, 1.0f, -1.0f});
 }
 
 void lower_face_input(ShaderUnit& unit) {
   Register* const face = replace_input(unit, RegisterFile::FACE);
   if (!face) return;
-  append_bound(unit.entry(), Opcode::RECIPROCAL_V0, *face, {lane_of(declare_window_position(unit), X)});
+  CodeBuilder(unit.entry()).emit(Opcode::RECIPROCAL_V0, *face, {splat(declare_window_position(unit), X)});
   select_sign(unit, *face, Lanes("x"));
 }
 
 void lower_primitive_coordinate_input(ShaderUnit& unit) {
   Register* const coordinate = replace_input(unit, RegisterFile::PRIMC);
   if (!coordinate) return;
-  append_bound(unit.entry(), Opcode::MOVE, {*coordinate, Lanes("xy")},
-               {IrOperand(declare_window_position(unit), Swizzle("zwww")).abs()});
+  CodeBuilder(unit.entry())
+      .emit(Opcode::MOVE, {*coordinate, Lanes("xy")},
+            {IrOperand(declare_window_position(unit), Swizzle("zwww")).abs()});
 }
 
 void lower_primitive_type_input(ShaderUnit& unit) {
   Register* const type = replace_input(unit, RegisterFile::PRIMT);
   if (!type) return;
   Register& window = declare_window_position(unit);
-  append_bound(unit.entry(), Opcode::RECIPROCAL_V0, {*type, Lanes("x")}, {lane_of(window, Y)});
-  append_bound(unit.entry(), Opcode::RECIPROCAL_V0, {*type, Lanes("y")}, {lane_of(window, Z)});
+  CodeBuilder(unit.entry()).emit(Opcode::RECIPROCAL_V0, {*type, Lanes("x")}, {splat(window, Y)});
+  CodeBuilder(unit.entry()).emit(Opcode::RECIPROCAL_V0, {*type, Lanes("y")}, {splat(window, Z)});
   select_sign(unit, *type, Lanes("xy"));
 }
 
@@ -104,20 +102,20 @@ Block& append_if_positive(ShaderUnit& unit, const IrOperand& condition) {
 }
 
 // Kills the pixel where the channel of the texel is zero, and answers the register that holds the texel.
-Register& kill_by_texture(Block& block, const IrOperand& coordinate, int channel) {
-  Register& texel = block.unit().registers.new_temporary();
-  append_bound(block, Opcode::SAMPLE, texel, {coordinate}).fetch.resource_index = KILL_TEXTURE;
-  append_bound(block, Opcode::SCALAR_KILL_EQUAL, {RegisterFile::KN, 0}, {lane_of(texel, channel)});
+Register& kill_by_texture(CodeBuilder& code, const IrOperand& coordinate, int channel) {
+  Register& texel = code.unit().registers.new_temporary();
+  code.emit(Opcode::SAMPLE, texel, {coordinate}).fetch.resource_index = KILL_TEXTURE;
+  code.emit(Opcode::SCALAR_KILL_EQUAL, {RegisterFile::KN, 0}, {splat(texel, channel)});
   return texel;
 }
 
 // Where the parameter's y is negative, the texel at its zw says how much of the pixel is covered.
 void insert_param_kill_region(ShaderUnit& unit, Register& parameter) {
-  Block& arm = append_if_positive(unit, -lane_of(parameter, Y));
-  Register& coverage = kill_by_texture(arm, {parameter, Swizzle("zwzw")}, W);
+  CodeBuilder arm(append_if_positive(unit, -splat(parameter, Y)));
+  Register& coverage = kill_by_texture(arm, swizzle(parameter, "zwzw"), W);
   if (!unit.exports.colour) return;
   Register& colour = *unit.exports.colour->source(1).value;
-  append_bound(arm, Opcode::MUL, {colour, Lanes("w")}, {lane_of(colour, W), lane_of(coverage, W)});
+  arm.emit(Opcode::MUL, {colour, Lanes("w")}, {splat(colour, W), splat(coverage, W)});
 }
 
 // The pattern is a texture that repeats across the window.
@@ -125,14 +123,14 @@ void insert_pattern_kill_region(ShaderUnit& unit, Register& parameter) {
   Register& work = unit.registers.new_temporary();
   const Destination x(work, Lanes("x")), xy(work, Lanes("xy"));
 
-  Block& test = append_block_to_program(unit);
-  append_bound(test, Opcode::RECIPROCAL, x, {lane_of(parameter, Z)}).saturate = true;
-  append_bound(test, Opcode::SELECT_EQUAL, x, {lane_of(work, X), lane_of(parameter, Y), lane_of(work, X)});
+  CodeBuilder test(append_block_to_program(unit));
+  test.emit(Opcode::RECIPROCAL, x, {splat(parameter, Z)}).saturate = true;
+  test.emit(Opcode::SELECT_EQUAL, x, {splat(work, X), splat(parameter, Y), splat(work, X)});
 
-  Block& arm = append_if_positive(unit, lane_of(work, X));
-  append_bound(arm, Opcode::MOVE, work, {IrOperand(parameter).abs()});
-  append_bound(arm, Opcode::ADD, xy, {-IrOperand(work), float_literal(unit, PATTERN_ORIGIN, 0, PATTERN_ORIGIN, 0)});
-  append_bound(arm, Opcode::MUL, xy, {IrOperand(work).abs(), float_literal(unit, 1 / PATTERN_SIZE)});
+  CodeBuilder arm(append_if_positive(unit, splat(work, X)));
+  arm.move(work, IrOperand(parameter).abs());
+  arm.emit(Opcode::ADD, xy, {-IrOperand(work), float_literal(unit, PATTERN_ORIGIN, 0, PATTERN_ORIGIN, 0)});
+  arm.emit(Opcode::MUL, xy, {IrOperand(work).abs(), 1 / PATTERN_SIZE});
   kill_by_texture(arm, work, X);
 }
 

@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "compiler/backend/velkor/patches/output_linking.h"
+#include "compiler/core/registers/code_builder.h"
 #include "compiler/core/registers/literal_pool.h"
 #include "compiler/core/rewrite/memory_export.h"
-#include "compiler/core/rewrite/register_code.h"
 
 namespace tessu::compiler {
 namespace {
@@ -51,26 +51,25 @@ void clamp_point_size(const GpuTarget& target, ShaderUnit& unit) {
 //   memory = (s.x, s.y, 3/4 s.z + (w < 0 ? 1 : 0))
 void append_position_memory_export(ShaderUnit& unit, Register& position) {
   constexpr float MINUS_INFINITY = -std::numeric_limits<float>::infinity();
-  Block& exit = unit.exit();
+  CodeBuilder code(unit.exit());
   Register& divisor = unit.registers.new_temporary();
   Register& scaled = unit.registers.new_temporary();
   Register& projected = unit.registers.new_temporary();
   Register& packed = unit.registers.new_temporary();
 
-  append_bound(exit, Opcode::MOVE, divisor, {float_literal(unit, 1, 0, 0, 0)});
-  append_bound(exit, Opcode::RECIPROCAL, {divisor, Lanes("y")}, {IrOperand(position, Swizzle::replicate(W)).abs()});
-  append_bound(exit, Opcode::MUL, scaled, {position, float_literal(unit, 0.375f, 0.375f, 1.0f / 6, MINUS_INFINITY)});
-  append_bound(exit, Opcode::MAD, projected,
-               {scaled, {divisor, Swizzle("yyyx")}, float_literal(unit, 0.5f, 0.5f, 0.5f, 0)})
+  code.move(divisor, float_literal(unit, 1, 0, 0, 0));
+  code.emit(Opcode::RECIPROCAL, {divisor, Lanes("y")}, {splat(position, W).abs()});
+  code.emit(Opcode::MUL, scaled, {position, float_literal(unit, 0.375f, 0.375f, 1.0f / 6, MINUS_INFINITY)});
+  code.emit(Opcode::MAD, projected, {scaled, swizzle(divisor, "yyyx"), float_literal(unit, 0.5f, 0.5f, 0.5f, 0)})
       .saturate = true;
-  append_bound(exit, Opcode::MAD, {packed, Lanes("xyz")},
-               {projected, float_literal(unit, 0, 0, 0.75f, 0), {projected, Swizzle("xyww")}});
+  code.emit(Opcode::MAD, {packed, Lanes("xyz")},
+            {projected, float_literal(unit, 0, 0, 0.75f, 0), swizzle(projected, "xyww")});
 
   MemoryExport store;
   store.index = {RegisterFile::SI, STREAM_INDEX_INPUT};
   store.value = packed;
   store.lanes = Lanes("xyz");
-  append_memory_export(exit, store);
+  append_memory_export(unit.exit(), store);
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+#include "compiler/opt/loops/unrolling.h"
+
+#include "compiler/core/flow/dead_blocks.h"
+#include "compiler/core/flow/dominators.h"
+#include "compiler/core/ir/predicates.h"
+#include "compiler/opt/loops/loop_body.h"
+#include "compiler/opt/loops/loop_index.h"
+
+namespace tessu::compiler {
+namespace {
+
+constexpr int OPEN_LOOP_FACTOR = 4;
+
+// Before SSA construction the code has yet to shrink, so more of it is allowed.
+struct SizeLimits {
+  int budgets_per_program;
+  int body;
+};
+constexpr SizeLimits REGISTER_FORM_LIMITS{2, 4096};
+constexpr SizeLimits SSA_FORM_LIMITS{1, 256};
+
+int64_t size_of(const Block& first, const Block* end) {
+  int64_t size = 0;
+  for (const Block* block = &first; block != end; block = block->next()) {
+    size += first.unit().target().block_instruction_count(*block);
+  }
+  return size;
+}
+
+int64_t body_size(const LoopHeaderBlock& loop) { return size_of(*loop.next(), loop.footer); }
+
+bool unroll_exceeds_budget(const LoopHeaderBlock& loop, int copies) {
+  const ShaderUnit& unit = loop.unit();
+  const TargetDescription& target = unit.target();
+  const RetryStrategy& retry = unit.compiler().retry;
+  const SizeLimits limits = unit.is_linked() ? SSA_FORM_LIMITS : REGISTER_FORM_LIMITS;
+  const int64_t body = body_size(loop);
+  const int64_t index_end =
+      loop.loop_constant_start() + int64_t{loop.loop_constant_count()} * loop.loop_constant_step();
+
+  return (loop.uses_index && index_end > target.limits.float_constant_limit) || target.refuses_unroll(loop) ||
+         (retry.attempt > 0 && copies * body > retry.unroll_limit) || body > limits.body ||
+         size_of(unit.entry(), nullptr) + body * (copies - 1) >
+             limits.budgets_per_program * target.limits.unroll_budget;
+}
+
+bool body_falls_into_footer(const LoopHeaderBlock& loop) {
+  const Block& last = *loop.footer->prev();
+  return !last.is_jump() && last.successor() == loop.footer && loop.post_footer->successor();
+}
+
+bool has_complete_phis(const Block& block) { return all_of(block.phis(), all_sources_defined); }
+
+bool can_unroll_fully(LoopHeaderBlock& loop) {
+  if (loop.break_count > 0 || loop.continue_count > 0 || !body_falls_into_footer(loop)) return false;
+  if (!has_complete_phis(loop) || !has_complete_phis(*loop.footer) || !has_complete_phis(*loop.post_footer))
+    return false;
+
+  const LoopIndexUses uses(loop, body_blocks(loop));
+  loop.uses_index |= !uses.empty();
+  if (loop.is_rep ? loop.uses_index && !loop.enclosing_loop : !uses.can_be_substituted()) return false;
+  if (!loop.loop_constants_known()) return false;
+  const int trips = loop.loop_constant_count();
+  return trips == 0 || (trips > 0 && !unroll_exceeds_budget(loop, trips));
+}
+
+// Writes through an address may hit the same output, so they keep their order.
+void chain_indexed_output_writes(const LoopHeaderBlock& loop) {
+  IrInstruction* previous = nullptr;
+  for (const Block* block = loop.next(); block != loop.footer; block = block->next()) {
+    if (block->is_region_header()) block = &closing_footer_of(*block);
+    for (IrInstruction& write : block->instructions()) {
+      if (write.dest.file != RegisterFile::ORI) continue;
+      if (previous) write.insert_source(loop.unit().is_linked() ? IrOperand(*previous) : *previous->dest.value);
+      previous = &write;
+    }
+  }
+}
+
+void repeat_body(LoopHeaderBlock& loop, int trips) {
+  BodyCopier copier(loop);
+  const auto substitute = [&](const PtrVector<Block>& body, uint32_t trip) {
+    const uint32_t index = loop.loop_constant_start() + trip * loop.loop_constant_step();
+    if (loop.uses_index && !loop.is_rep) LoopIndexUses(loop, body).substitute_loop_index(static_cast<int>(index));
+  };
+
+  if (!loop.is_rep) LoopIndexUses(loop, copier.original()).materialise_constant_buffer_reads();
+  for (int trip = 1; trip < trips; ++trip) substitute(copier.append_copy(), trip);
+  copier.resolve_header_phis();
+  substitute(copier.original(), 0);
+}
+
+bool unroll_loop(LoopHeaderBlock& loop) {
+  if (!can_unroll_fully(loop)) return false;
+  const int trips = loop.loop_constant_count();
+  if (trips == 0) {
+    erase_loop(loop);
+    return true;
+  }
+
+  int& largest = loop.unit().compiler().retry.largest_unroll_product;
+  largest = max(largest, static_cast<int>(trips * body_size(loop)));
+  repeat_body(loop, trips);
+  chain_indexed_output_writes(loop);
+  if (loop.is_rep) hand_index_to_enclosing_loop(loop);
+  dissolve_loop(loop);
+  return true;
+}
+
+bool unrolling_is_allowed(const ShaderUnit& unit) {
+  // A subroutine that reads the index of its caller's loop needs that loop to stay.
+  return unit.compiler().retry.unroll_limit > 0 && !unit.has(UnitFlag::INDEX_OUTSIDE_LOOP) &&
+         unit.option_enabled(unit.is_linked() ? Option::LATE_UNROLLING : Option::EARLY_UNROLLING);
+}
+
+}  // namespace
+
+bool unroll_loops(ShaderUnit& unit) {
+  if (!unrolling_is_allowed(unit)) return false;
+
+  bool unrolled = false;
+  for (LoopHeaderBlock* loop : loops_from_last(unit)) {
+    if (unit.is_linked() && unit.counters.unrolled_loops >= unit.compiler().limits.def_use_unroll_limit) break;
+    if (!unroll_loop(*loop)) continue;
+    unrolled = true;
+    unit.counters.unrolled_loops += unit.is_linked();
+  }
+  if (unrolled && unit.is_linked()) {
+    remove_uncalled_subroutines(unit);
+    compute_dominators(unit);
+  }
+  return unrolled;
+}
+
+void unroll_loops_by_four(ShaderUnit& unit, PtrVector<JumpBlock>& breaks, PtrVector<JumpBlock>& continues) {
+  for (LoopHeaderBlock* loop : loops_from_last(unit)) {
+    if (!loop->open_ended || loop->break_count == 1 || !body_falls_into_footer(*loop)) continue;
+    if (unroll_exceeds_budget(*loop, OPEN_LOOP_FACTOR)) continue;
+
+    BodyCopier copier(*loop);
+    for (int copy = 1; copy < OPEN_LOOP_FACTOR; ++copy) {
+      for (const Block* block : copier.append_copy()) {
+        JumpBlock* const jump = block->as<JumpBlock>();
+        if (jump && jump->loop == loop) (jump->is_break() ? breaks : continues).push_back(jump);
+      }
+    }
+  }
+}
+
+}  // namespace tessu::compiler

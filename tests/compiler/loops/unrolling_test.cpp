@@ -1,0 +1,167 @@
+#include "compiler/opt/loops/unrolling.h"
+
+#include "compiler/opt/jumps/jump_lowering.h"
+#include "tests/compiler/loops/flow_fixture.h"
+#include "tests/models/tokens/assembler.h"
+
+namespace tessu::test {
+namespace {
+
+using namespace compiler;
+
+class Unrolling : public FlowFixture {
+ protected:
+  Unrolling() { disable(Option::CALL_INLINING); }
+
+  std::string check_unrolling_in_ssa_form(const Tokens& tokens) {
+    disable(Option::EARLY_UNROLLING);
+    const std::string verdict = check(tokens, Pass::BUILD_SSA);
+    enable(Option::EARLY_UNROLLING);
+    return verdict.empty() ? check_rewrite([&] { unroll_loops(unit()); }) : verdict;
+  }
+
+  int loops_left_of(const std::string& text) {
+    EXPECT_EQ(compile_until(Pass::BUILD_IR, assemble(text)), ErrorCode::NONE);
+    return count_loops();
+  }
+
+  static std::string counting(const std::string& count) { return "def i0, " + count + ", 2, 1, 0;"; }
+};
+
+TEST_F(Unrolling, KeepsTheValuesInEitherForm) {
+  const std::pair<const char*, int> bodies[] = {
+      {"step", 0},
+      {"mov r2, r0; mov r0, r1; mov r1, r2", 0},
+      {"mad r0.xz, r0.yzwx, -|c3[loop].wzyx|, r1", 0},
+      {"if_gt r0.x, r0.y; add r1, r1, c1[loop]; else; step; endif", 0},
+      {"add r1, r1, c1[loop]; loop; mad r0, r0.yzwx, v1, c4[loop]; endloop; add r1, r1, c2[loop]", 0},
+      {"loop(1); mad r0, r0.yzwx, v1, c4[loop]; endloop", 0},
+      // The inner loops stay: one with an index of its own, and one that reads the outer loop's.
+      {"loop; add r0, r0.yzwx, c4[loop]; breakif_gt r0.x, r0.y; endloop; add r1, r1, c2[loop]", 1},
+      {"loop(1); add r0, r0.yzwx, c4[loop]; breakif_gt r0.x, r0.y; endloop", 1},
+      {"call 1; add r1, r1, r0; call 1", 0},
+      {"mova a0.x, r1.x; add r0, r0, c20[a0.x]; fract r1, r0", 0},
+  };
+  for (const auto& [body, loops_in_body] : bodies) {
+    for (const int trips : {0, 1, 3}) {
+      SCOPED_TRACE(std::to_string(trips) + " times " + body);
+      const std::string text = program(std::string("fract r1, r1; loop;") + body + "; endloop; call 1; call 1",
+                                       "func 1; step; endfunc", counting(std::to_string(trips)));
+      EXPECT_EQ(check(text, Pass::BUILD_SSA), "");
+      EXPECT_EQ(count_loops(), trips * loops_in_body);
+      EXPECT_EQ(check_unrolling_in_ssa_form(assemble(text)), "");
+      EXPECT_EQ(count_loops(), trips * loops_in_body);
+    }
+  }
+}
+
+TEST_F(Unrolling, AddressesInputsAndOutputsDirectly) {
+  const char* const programs[] = {
+      "vs; dcl_vertex(0) v0; dcl_vertex(1) v1; dcl_vertex(2) v2; dcl_range v0, v2; def i0, 2, 1, 1, 0; mov r0, v0;"
+      "loop; mul r0, r0.yzwx, v0[loop]; endloop; mov position, r0",
+      "vs; dcl_vertex(0) v0; dcl_range texcoord0, texcoord1; def i0, 2, 0, 1, 0; mov r0, v0;"
+      "loop; mul r0, r0.yzwx, c0; mov texcoord0[loop].xy, r0; endloop; mov position, r0",
+      "ps; dcl_pixel texcoord0; dcl_pixel texcoord1; dcl_range texcoord0, texcoord1; def i0, 2, 0, 1, 0; mov r0, c0;"
+      "loop; mul r0, r0.yzwx, texcoord0[loop]; endloop; mov colour, r0",
+  };
+  for (const char* text : programs) {
+    EXPECT_EQ(check(text, Pass::BUILD_SSA), "");
+    EXPECT_EQ(count_loops(), 0);
+    EXPECT_EQ(check_unrolling_in_ssa_form(assemble(text)), "");
+    EXPECT_EQ(count_loops(), 0);
+  }
+}
+
+TEST_F(Unrolling, LoadsIndexedConstantsFromTheirBuffer) {
+  const std::string text = program("loop; add r0, r0, c1[loop]; endloop");
+  target().traits.constants_in_register_file = false;
+  target().traits.constant_buffer_register = 0;
+  EXPECT_EQ(compile_until(Pass::BUILD_IR, assemble(text)), ErrorCode::INTERFACE_LIMIT);
+
+  target().limits.constant_buffer_count = 1;
+  EXPECT_EQ(loops_left_of(text), 0);
+  EXPECT_EQ(count_if([](const IrInstruction& i) {
+              return i.is(Opcode::CONSTANT_BUFFER_READ) && i.source_file(2) == RegisterFile::C;
+            }),
+            3);
+}
+
+TEST_F(Unrolling, RefusesWhatIsUnknownOrTooLarge) {
+  const std::string loop = "loop; max r0, r0.yzwx, v1; min r0, r0, v0; endloop";
+  EXPECT_EQ(loops_left_of(program(loop, "", counting("200"))), 0);
+  EXPECT_EQ(shader_compiler().retry.largest_unroll_product, 200 * 4);
+  EXPECT_EQ(check_unrolling_in_ssa_form(assemble(program(loop, "", counting("200")))), "");
+  EXPECT_EQ(count_loops(), 1);
+
+  // Four times the last one is 0 in 32 bits.
+  for (const char* count : {"300", "-1", "0x40000000"}) EXPECT_EQ(loops_left_of(program(loop, "", counting(count))), 1);
+  EXPECT_EQ(loops_left_of(program(loop, "", "")), 1);
+  EXPECT_EQ(loops_left_of(program("loop; add r0, r0, c0[loop]; endloop", "", "def i0, 3, 254, 1, 0;")), 1);
+  EXPECT_EQ(loops_left_of(program("loop; call 1; call 1; endloop", "func 1; add r0, r0, c0[loop]; endfunc")), 1);
+  target().answers.refuses_unroll = true;
+  EXPECT_EQ(loops_left_of(program(loop)), 1);
+}
+
+TEST_F(Unrolling, ARetryStaysBelowTheLargestProductThatFailed) {
+  std::vector<int> loops;
+  after_pass = [&](Pass, ShaderUnit& unit) {
+    loops.push_back(count_loops());
+    if (loops.back() == 0) unit.abort(ErrorCode::PROGRAM_TOO_LONG);
+  };
+  EXPECT_EQ(loops_left_of(program("loop; step; endloop; loop; step; step; endloop")), 1);
+  EXPECT_EQ(loops, (std::vector{0, 1}));
+}
+
+TEST_F(Unrolling, ALoopThatAlwaysBreaksIsItsBody) {
+  const struct {
+    const char* body;
+    const char* definitions;
+    int loops;
+  } cases[] = {
+      {"step; if_gt r0.x, r0.y; step; endif; break", "def i0, 3, 0, 1, 0;", 0},
+      {"loop; step; breakif_gt r0.x, r0.y; endloop; break", "def i0, 3, 0, 1, 0;", 1},
+      {"step; continueif_gt r0.x, r0.y; break", "def i0, 3, 0, 1, 0;", 1},
+      {"add r0, r0, c0[loop]; break", "def i0, 3, 2, 1, 0;", 1},
+      {"step; break", "def i0, 0, 0, 1, 0;", 1},
+      {"step; break", "", 1},
+  };
+  for (const auto& [body, definitions, loops] : cases) {
+    const std::string text = program(std::string("loop;") + body + "; endloop; step", "", definitions);
+    EXPECT_EQ(check(text, Pass::BUILD_SSA), "");
+    EXPECT_EQ(loops_left_of(text), loops) << body;
+  }
+}
+
+TEST_F(Unrolling, AnOpenLoopRunsItsBodyFourTimesInAPass) {
+  const std::pair<const char*, int> cases[] = {
+      {"", 1}, {"breakif_gt r0.x, c20.x;", 4}, {"continueif_gt r0.x, r0.y; breakif_gt r0.z, c20.x;", 4}};
+  for (const auto& [jumps, copies] : cases) {
+    ASSERT_EQ(check_built(program(std::string("mov r1, c20.z; loop; step; add r1, r1, c20.y; breakif_gt r1.x, c20.w;") +
+                                      jumps + "endloop",
+                                  "", "def c20, 0.75, 1, 0, 6.5;")),
+              "");
+    first_loop().open_ended = true;
+    EXPECT_EQ(check_rewrite([&] {
+                PtrVector<JumpBlock> breaks(unit().scratch()), continues(unit().scratch());
+                unroll_loops_by_four(unit(), breaks, continues);
+                JumpLowering lowering(unit());
+                lowering.lower_break_blocks(breaks);
+                lowering.lower_continue_blocks(continues);
+              }),
+              "");
+    EXPECT_EQ(count(Opcode::MAD), copies);
+    EXPECT_EQ(first_loop().break_count, count(BlockKind::BREAK));
+    EXPECT_LE(count(BlockKind::BREAK), 3);
+  }
+}
+
+TEST_F(Unrolling, RandomProgramsBeforeSsaForm) { EXPECT_EQ(check_random(200, 60, busy_flow(), Pass::BUILD_SSA), ""); }
+
+TEST_F(Unrolling, RandomProgramsInSsaForm) {
+  EXPECT_EQ(
+      judge_random(300, 60, busy_flow(), [&](const Tokens& tokens) { return check_unrolling_in_ssa_form(tokens); }),
+      "");
+}
+
+}  // namespace
+}  // namespace tessu::test
