@@ -50,6 +50,8 @@ enum class InstructionFlag : uint64_t {
   REMATERIALISABLE = 1ull << 32,
   MARKED_INDEXED = 1ull << 37,
   STANDS_FOR_MEMORY_ACCESS = 1ull << 38,
+  POPS_QUEUE = 1ull << 48,   // the last to read the oldest result of the local data share
+  CLAUSE_HINT = 1ull << 49,  // a read that may go the way of the texture fetches of its clause
 };
 
 enum class PredicateMode : uint8_t { ALWAYS = 0, WHEN_FALSE = 2, WHEN_TRUE = 3 };

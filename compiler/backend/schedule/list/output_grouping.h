@@ -1,0 +1,10 @@
+// Holds the writes of outputs back until they can go together, where the target finds that worth it.
+#pragma once
+
+#include "compiler/backend/schedule/list/scheduler_state.h"
+
+namespace tessu::compiler {
+
+void group_outputs(SchedulerState& state);
+
+}  // namespace tessu::compiler
