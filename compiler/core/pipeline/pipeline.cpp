@@ -7,6 +7,7 @@
 #include "compiler/backend/exports/emit_counts.h"
 #include "compiler/backend/exports/lower_exports.h"
 #include "compiler/backend/regalloc/allocate_registers.h"
+#include "compiler/backend/schedule/schedule_pass.h"
 #include "compiler/core/ir/shader_unit.h"
 #include "compiler/core/registers/constant_registers.h"
 #include "compiler/frontend/build_ir.h"
@@ -115,7 +116,7 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
   pipeline.run(Pass::LOWER_EXPORTS, lower_exports);
   pipeline.release_scratch();
 
-  pipeline.run(Pass::SCHEDULE, nullptr);
+  pipeline.run(Pass::SCHEDULE, schedule_pass);
 
   pipeline.run(Pass::INSERT_BARRIER, insert_barrier_block);
   pipeline.release_scratch();

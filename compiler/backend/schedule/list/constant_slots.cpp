@@ -109,7 +109,6 @@ void copy_in_earlier_group(SchedulerState& state, SchedNode& move, const Inserti
   SchedNode& copy = split_lanes_copy(state, move);
   copy.value_group = nullptr;
   copy.instruction->flags.set(InstructionFlag::GLOBAL);
-  copy.instruction->dest.number = state.unit.new_virtual_register();
   state.model.add_lanes(lanes.count());
 
   // Binding the move adds it and its window to the open group, and they belong with the copy.
@@ -142,8 +141,8 @@ bool kc_slots_available(const SchedulerState& state, const SchedNode& node) {
     if (!is_unbound_read(*edge)) return true;
     // A buffer that is chosen at run time must have been chosen before the clause began.
     const SchedNode& move = *edge->from;
-    const bool chosen_too_late = ConstantWindow::around(*move.instruction).selector && !state.model.fetch_phase_hint() &&
-                                 move.earliest_cycle > state.counter.clause_start();
+    const bool chosen_too_late = ConstantWindow::around(*move.instruction).selector &&
+                                 !state.model.fetch_phase_hint() && move.earliest_cycle > state.counter.clause_start();
     return !chosen_too_late && windows.make_room(state.model, *move.instruction);
   });
 }

@@ -27,7 +27,7 @@ void take_out_instructions(SchedulerState& state) {
   for (IrInstruction& instruction : state.block->instructions()) {
     instruction.flags.set(InstructionFlag::GROUPED, instruction.next() != &state.block->end_marker());
     if (writes_temp_register(instruction) && !instruction.has(InstructionFlag::FIXED_DESTINATION)) {
-      instruction.dest.number = state.unit.new_virtual_register();
+      instruction.number_by_id(instruction.dest.file);
     }
   }
 }
@@ -101,7 +101,8 @@ void schedule_cycle(SchedulerState& state) {
   if (!state.phase.fetching) fill_group_from(state, [&] { return combine_lane_selects(state); });
 
   InsertionPoint point{commit_issue_group(state), state.cycle, {}};
-  if (point.last_instruction && state.option_enabled(Option::LATE_INSERTION) && state.model.keep_insertion_point(point)) {
+  if (point.last_instruction && state.option_enabled(Option::LATE_INSERTION) &&
+      state.model.keep_insertion_point(point)) {
     state.insertion_points.insert_at(0, point);
   }
   advance_cycle(state);

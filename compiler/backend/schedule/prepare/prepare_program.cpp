@@ -2,7 +2,6 @@
 
 #include "compiler/backend/schedule/model/issue_model.h"
 #include "compiler/backend/schedule/prepare/global_values.h"
-#include "compiler/core/flow/placement.h"
 #include "compiler/core/flow/producer_marking.h"
 #include "compiler/core/ir/predicates.h"
 

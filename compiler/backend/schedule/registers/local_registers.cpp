@@ -15,7 +15,8 @@ bool has_fixed_temporary(const SchedNode& node) {
 
 int uses_by(const SchedNode& reader, const SchedNode& producer, int lane) {
   int uses = 0;
-  for (const SchedEdge* edge : reader.in_edges) uses += edge->is_data() && edge->from == &producer && edge->lanes.has(lane);
+  for (const SchedEdge* edge : reader.in_edges)
+    uses += edge->is_data() && edge->from == &producer && edge->lanes.has(lane);
   return uses;
 }
 
@@ -180,7 +181,7 @@ void LocalRegisters::assign_register(SchedNode& node) {
     if (group->row == ValueGroup::NO_REGISTER) place_value(node);
     name_register(instruction, *group);
   } else if (writes_temp_register(instruction) && !instruction.has(InstructionFlag::FIXED_DESTINATION)) {
-    instruction.dest.number = unit_.new_virtual_register();
+    instruction.number_by_id(instruction.dest.file);
   }
 }
 
@@ -188,7 +189,7 @@ void LocalRegisters::place_value(SchedNode& first_write) {
   ValueGroup& group = *first_write.value_group;
   const std::optional<int> number = chooses_at_death() ? std::nullopt : choose_register(first_write);
   group.is_physical = number.has_value();
-  group.number = number ? *number : unit_.new_virtual_register();
+  group.number = number.value_or(first_write.instruction->id());
   if (number) {
     note_used(*number);
   } else {
@@ -267,7 +268,8 @@ void LocalRegisters::reserve_used_registers() const {
   for (Bank bank : {GENERAL, THIRD, SECOND}) {
     for (int number : from_to(banks_.class_register_base(bank), highest_[bank])) unit_.physical.reserve(number);
   }
-  for (int number = physical_rows_; number < banks_.total_physical_registers(); ++number) unit_.physical.reserve(number);
+  for (int number = physical_rows_; number < banks_.total_physical_registers(); ++number)
+    unit_.physical.reserve(number);
 }
 
 namespace {
