@@ -115,6 +115,14 @@ void FlowBuilder::close_loop() {
   continue_behind(*header.post_footer);
 }
 
+void FlowBuilder::note_index_use() {
+  for (LoopHeaderBlock* loop : loops_.reversed()) {
+    loop->uses_index = true;
+    if (!loop->is_rep) return;
+  }
+  unit_->flags.set(UnitFlag::INDEX_OUTSIDE_LOOP);
+}
+
 void FlowBuilder::jump(BlockKind kind) {
   if (innermost_loop()) pending_jump_ = kind;
 }

@@ -24,6 +24,8 @@ class FlowBuilder {
   void close_if();
   void open_loop(bool is_rep);
   void close_loop();
+  // The index is that of the innermost loop that has one, or else a caller's.
+  void note_index_use();
   // A BREAK or a CONTINUE. It must be the last thing in its arm or loop body.
   void jump(BlockKind kind);
   // A jump that is left for lower_jump_instructions.

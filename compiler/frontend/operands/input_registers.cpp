@@ -61,11 +61,7 @@ Register& new_indexed_register(ShaderUnit& unit, RegisterFile file, int base) {
 Register& loop_relative_register(Translation& translation, RegisterFile file, int base) {
   ShaderUnit& unit = translation.unit;
   LoopHeaderBlock* const loop = translation.flow.innermost_loop();
-  if (loop) {
-    loop->uses_index = true;
-  } else {
-    unit.flags.set(UnitFlag::INDEX_OUTSIDE_LOOP);
-  }
+  translation.flow.note_index_use();
 
   Register& reg = new_indexed_register(unit, file, base);
   CodeBuilder code(loop ? *loop : translation.code.block());

@@ -94,7 +94,7 @@ Destination ResultWriter::loop_relative_output(Lanes lanes) {
     unit.abort(ErrorCode::UNSUPPORTED);
   }
 
-  loop->uses_index = true;
+  translation_->flow.note_index_use();
   translation_->record.interface_flags.set(InterfaceFlag::INTERPOLANT_BY_LOOP);
   translation_->record.interface_file = file;
   return {new_indexed_register(unit, RegisterFile::OLI, destination_.number), lanes};

@@ -98,6 +98,8 @@ TEST_F(Unrolling, RefusesWhatIsUnknownOrTooLarge) {
   EXPECT_EQ(loops_left_of(program(loop, "", "")), 1);
   EXPECT_EQ(loops_left_of(program("loop; add r0, r0, c0[loop]; endloop", "", "def i0, 3, 254, 1, 0;")), 1);
   EXPECT_EQ(loops_left_of(program("loop; call 1; call 1; endloop", "func 1; add r0, r0, c0[loop]; endfunc")), 1);
+  EXPECT_EQ(loops_left_of(program("loop; call 1; endloop", "func 1; loop(1); add r0, r0, c0[loop]; endloop; endfunc")),
+            2);
   target().answers.refuses_unroll = true;
   EXPECT_EQ(loops_left_of(program(loop)), 1);
 }
