@@ -1,5 +1,7 @@
 #include "tests/models/execution/executing_compiler.h"
 
+#include <algorithm>
+
 #include "tests/models/tokens/assembler.h"
 #include "tests/models/tokens/printer.h"
 
@@ -40,8 +42,15 @@ std::string ExecutingCompiler::check_execution(const Tokens& tokens, const std::
 }
 
 std::string ExecutingCompiler::check_random_execution(Seeds seeds, ProgramKnobs knobs) {
-  const std::string complaint =
-      judge_random(seeds.first, seeds.count, knobs, [&](const Tokens& tokens) { return check_execution(tokens); });
+  const std::string complaint = judge_random(seeds.first, seeds.count, knobs, [&](const Tokens& tokens) {
+    // Shrinking must not end at a program that fails because it leaves its main output undefined.
+    const std::vector<Trial> trials = draw_trials(tokens);
+    const bool is_whole = std::all_of(trials.begin(), trials.end(), [](const Trial& trial) {
+      const auto& outputs = trial.results.outputs;
+      return outputs.count({Slot::Usage::POSITION}) || outputs.count({Slot::Usage::PIXEL_COLOUR}) || trial.results.killed;
+    });
+    return is_whole ? check_execution(tokens, trials) : "no main output\n" + print_tokens(tokens);
+  });
   const std::string lead = "seed ";
   if (complaint.rfind(lead, 0) != 0) return complaint;
   return complaint + command_to_repeat(std::stoull(complaint.substr(lead.size())));
