@@ -1,5 +1,6 @@
 #include "compiler/ssa/leave_ssa.h"
 
+#include "compiler/backend/schedule/model/group_counter.h"
 #include "compiler/core/flow/block_order.h"
 #include "compiler/core/ir/predicates.h"
 
@@ -44,7 +45,7 @@ IrInstruction& insert_ssa_copy(Block& place, Lanes lanes, const IrOperand& value
   const Swizzle swizzle = value.swizzle.filled_from(SWIZZLE_IDENTITY).restricted_to(lanes);
   IrInstruction& copy = place.append(place.unit().new_instruction(Opcode::MOVE, lanes, {value.with_swizzle(swizzle)}));
   copy.flags.set(InstructionFlag::PHI_COPY);
-  copy.flags.set(InstructionFlag::CLAUSE_BOUNDARY, is_memory_or_fetch(*value.producer));
+  copy.flags.set(InstructionFlag::CLAUSE_BOUNDARY, place.unit().target().group_counter().is_fetch(*value.producer));
   if (!lanes.full() && can_issue_with_previous(copy)) copy.prev()->flags.set(InstructionFlag::GROUPED);
   return copy;
 }
