@@ -4,6 +4,7 @@
 #include "compiler/backend/exports/lower_exports.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/literal_pool.h"
+#include "tests/models/execution/executing_compiler.h"
 #include "tests/models/ir/hand_built_unit.h"
 #include "tests/models/tokens/assembler.h"
 
@@ -16,17 +17,20 @@ const std::string PIXEL = "ps; dcl_pixel t0; dcl_pixel t1; dcl_sampler(0); def i
 const std::string VERTEX = "vs; dcl_vertex v0; dcl_vertex v1; def i0, 3, 1, 2, 0;";
 
 bool writes_output(const IrInstruction& instruction) {
-  return instruction.has(InstructionFlag::FIXED_WRITE) && regfile_has(instruction.dest.file, RegisterFileInfo::INTERFACE);
+  return instruction.has(InstructionFlag::FIXED_WRITE) &&
+         regfile_has(instruction.dest.file, RegisterFileInfo::INTERFACE);
 }
 
 bool waits_for_allocation(const IrInstruction& write) {
-  return any_of(write.all_sources(), [](const IrOperand& source) { return source.producer->is(OpcodeCategory::EXPORT_MARKER); });
+  return any_of(write.all_sources(),
+                [](const IrOperand& source) { return source.producer->is(OpcodeCategory::EXPORT_MARKER); });
 }
 
 class ExportLowering : public testing::Test, public HandBuiltUnit {
  protected:
   ExportLowering() {
-    for (Option option : {Option::SIMPLIFIER, Option::EARLY_UNROLLING, Option::CONTROL_FLOW_OPTIMISATION}) disable(option);
+    for (Option option : {Option::SIMPLIFIER, Option::EARLY_UNROLLING, Option::CONTROL_FLOW_OPTIMISATION})
+      disable(option);
   }
 
   // The evaluator knows an output by its declaration, so each write is given that of the export which it replaces.
@@ -76,6 +80,7 @@ class ExportLowering : public testing::Test, public HandBuiltUnit {
       SCOPED_TRACE(c.name);
       EXPECT_EQ(lower(head + c.body), "");
       EXPECT_EQ(writers(), c.writers) << listing();
+      EXPECT_EQ(ExecutingCompiler().check_execution(head + c.body), "");
     }
   }
 };
@@ -83,15 +88,18 @@ class ExportLowering : public testing::Test, public HandBuiltUnit {
 constexpr Opcode ADD = Opcode::ADD, MUL = Opcode::MUL, MOVE = Opcode::MOVE, EXPORT = Opcode::EXPORT;
 
 TEST_F(ExportLowering, ProducersWriteTheOutputThemselves) {
-  expect_writers(PIXEL, {
-      {"one producer", "add colour, t0, t1", {ADD}},
-      {"partial writes", "add r0, t0, t1; mul r0.yw, t0, t1; mov colour, r0", {ADD, MUL}},
-      {"over a value with another reader", "add r0, t0, t1; mul r0.yw, r0, t1; mov colour, r0", {MOVE, MUL}},
-      {"over a fetch", "sample(0) r0, t0; mul r0.w, t0, t1; mov colour, r0", {MOVE, MUL}},
-      {"a fetch between two writes", "add r0, t0, t1; sample(0) r0.y, t0; mul r0.w, t0, t1; mov colour, r0", {ADD, MOVE, MUL}},
-      {"a fetch", "sample(0) colour, t0", {EXPORT}},
-      {"an input", "mov colour, t0", {EXPORT}},
-  });
+  expect_writers(
+      PIXEL, {
+                 {"one producer", "add colour, t0, t1", {ADD}},
+                 {"partial writes", "add r0, t0, t1; mul r0.yw, t0, t1; mov colour, r0", {ADD, MUL}},
+                 {"over a value with another reader", "add r0, t0, t1; mul r0.yw, r0, t1; mov colour, r0", {MOVE, MUL}},
+                 {"over a fetch", "sample(0) r0, t0; mul r0.w, t0, t1; mov colour, r0", {MOVE, MUL}},
+                 {"a fetch between two writes",
+                  "add r0, t0, t1; sample(0) r0.y, t0; mul r0.w, t0, t1; mov colour, r0",
+                  {ADD, MOVE, MUL}},
+                 {"a fetch", "sample(0) colour, t0", {EXPORT}},
+                 {"an input", "mov colour, t0", {EXPORT}},
+             });
 }
 
 TEST_F(ExportLowering, OnlySomeProducersCanWriteOtherLanes) {
@@ -109,23 +117,28 @@ TEST_F(ExportLowering, APhiGoesOnlyWhenEachArmWritesItsOwnValue) {
   const std::string test = "if_gt t0.x, t1.x;";
   const std::string end = "; endif; mov colour, r0";
   expect_writers(PIXEL, {
-      {"both arms", test + "add r0, t0, t1; else; mul r0, t0, t1" + end, {ADD, MUL}},
-      {"one value from before the if", "mul r0, t0, t1;" + test + "add r0, t0, t1" + end, {MOVE}},
-      {"both values from before", "mul r1, t0, t1; add r2, t0, t1;" + test + "mov r0, r1; else; mov r0, r2" + end, {MOVE}},
-      {"partial writes over different values",
-       "mul r1, t0, t1; mul r2, t0, c0;" + test + "add r1.x, t0, t1; mov r0, r1; else; add r2.y, t0, c1; mov r0, r2" + end,
-       {MOVE, ADD, MOVE, ADD}},
-      {"a loop", "mul r0, t0, t1; loop; add r0, t0, c1[loop]; endloop; mov colour, r0", {MOVE}},
-  });
+                            {"both arms", test + "add r0, t0, t1; else; mul r0, t0, t1" + end, {ADD, MUL}},
+                            {"one value from before the if", "mul r0, t0, t1;" + test + "add r0, t0, t1" + end, {MOVE}},
+                            {"both values from before",
+                             "mul r1, t0, t1; add r2, t0, t1;" + test + "mov r0, r1; else; mov r0, r2" + end,
+                             {MOVE}},
+                            {"partial writes over different values",
+                             "mul r1, t0, t1; mul r2, t0, c0;" + test +
+                                 "add r1.x, t0, t1; mov r0, r1; else; add r2.y, t0, c1; mov r0, r2" + end,
+                             {MOVE, ADD, MOVE, ADD}},
+                            {"a loop", "mul r0, t0, t1; loop; add r0, t0, c1[loop]; endloop; mov colour, r0", {MOVE}},
+                        });
 }
 
 TEST_F(ExportLowering, TheChainOfThePositionWritesIt) {
-  expect_writers(VERTEX, {
-      {"a chain", "add r0, v0, v1; mul r0.xy, v0, c0; mov position, r0", {ADD, MUL}},
-      {"down to a link with another reader", "add r0, v0, v1; mul r0.xy, r0, c0; mov position, r0", {MOVE, MUL}},
-      {"dot products", "m4x4 position, v0, c0", {EXPORT}},
-      {"with a point size", "add position, v0, v1; mul size, v0, v1", {EXPORT, EXPORT}},
-  });
+  expect_writers(
+      VERTEX,
+      {
+          {"a chain", "add r0, v0, v1; mul r0.xy, v0, c0; mov position, r0", {ADD, MUL}},
+          {"down to a link with another reader", "add r0, v0, v1; mul r0.xy, r0, c0; mov position, r0", {MOVE, MUL}},
+          {"dot products", "m4x4 position, v0, c0", {EXPORT}},
+          {"with a point size", "add position, v0, v1; mul size, v0, v1", {EXPORT, EXPORT}},
+      });
   EXPECT_EQ(unit().exports.position_allocation->immediate, 1);
 }
 
@@ -144,7 +157,18 @@ TEST_F(ExportLowering, AnExportThatChangesItsValueKeepsTheChange) {
     for (IrInstruction& output : unit().exit().instructions()) change(output);
     EXPECT_EQ(lower(), "");
     // The hardware's zeros go to every lane that gets nothing else.
-    EXPECT_EQ(count_if([](const IrInstruction& i) { return i.dest.mask[Z] == LaneWrite::ZERO && !i.written_lanes().full(); }), 0);
+    EXPECT_EQ(
+        count_if([](const IrInstruction& i) { return i.dest.mask[Z] == LaneWrite::ZERO && !i.written_lanes().full(); }),
+        0);
+  }
+}
+
+TEST_F(ExportLowering, ConstantLanesReachTheHardware) {
+  for (const char* body :
+       {"add diffuse.xy01, v0, v1", "add t0.x_0_, v0, v1", "mov t0._0_1, v0",
+        "mul r0, v0, c0; add r0.y, v0, v1; mov diffuse, r0.xy01", "dot4 r0, v0, c0; mov diffuse, r0.1x0x",
+        "if_gt v0.x, v1.x; add t0.x01w, v0, v1; else; mul t0.1y0w, v0, v1; endif"}) {
+    EXPECT_EQ(ExecutingCompiler().check_execution(VERTEX + "mov position, v0;" + body), "");
   }
 }
 
@@ -156,8 +180,10 @@ TEST_F(ExportLowering, TheAllocationClimbsToTheLastFetchAndNeverIntoALoop) {
   const std::string choice = "if_gt t0.x, t1.x; add r0, r0, t1; endif; mul colour, r0, t1";
   EXPECT_TRUE(allocation_block(PIXEL + "mov r0, t0;" + choice).is_entry());
   EXPECT_TRUE(allocation_block(PIXEL + "sample(0) r0, t0;" + choice).has(BlockFlag::HAS_FETCH));
-  EXPECT_TRUE(allocation_block(PIXEL + "mov r0, t0; if_gt t0.x, t1.x; sample(0) r0, t0; endif; mul colour, r0, t1").is_if_footer());
-  EXPECT_TRUE(allocation_block(PIXEL + "mov r0, t0; loop; sample(0) r0, r0; endloop; mul colour, r0, t1").is_post_loop_footer());
+  EXPECT_TRUE(allocation_block(PIXEL + "mov r0, t0; if_gt t0.x, t1.x; sample(0) r0, t0; endif; mul colour, r0, t1")
+                  .is_if_footer());
+  EXPECT_TRUE(allocation_block(PIXEL + "mov r0, t0; loop; sample(0) r0, r0; endloop; mul colour, r0, t1")
+                  .is_post_loop_footer());
 
   EXPECT_TRUE(allocation_block(VERTEX + "mov position, v0; mov t0, v0; mov t1, v0; mov t2, v1; mov t3, v1").is_exit());
   EXPECT_EQ(unit().exports.allocation->immediate, 3);
@@ -205,7 +231,8 @@ TEST_F(ExportLowering, AnIndexedWriteFindsTheOldValueInTheRegister) {
   exported.declaration.indexed = true;
 
   ASSERT_EQ(run([&] { lower_exports(unit()); }), ErrorCode::NONE);
-  EXPECT_EQ(writers(), std::vector({MOVE, Opcode::INDEXED_COPY, MOVE, Opcode::PHI, Opcode::MOVE_IF_GREATER_EQUAL})) << listing();
+  EXPECT_EQ(writers(), std::vector({MOVE, Opcode::INDEXED_COPY, MOVE, Opcode::PHI, Opcode::MOVE_IF_GREATER_EQUAL}))
+      << listing();
   EXPECT_TRUE(copy.merge_producer()->written_lanes().full());
   EXPECT_TRUE(select.source(1).negate && select.producer(2) == &input(0) && select.producer(3) == &phi);
   EXPECT_FALSE(exported.is_live());
@@ -219,13 +246,15 @@ TEST_F(ExportLowering, KeepsTheValuesOfRandomPrograms) {
 
 TEST_F(ExportLowering, FindsTheTexturesThatReachTheAlpha) {
   const auto feeding_alpha = [&](const std::string& body) {
-    EXPECT_EQ(check("ps; dcl_pixel t0; dcl_sampler(0); dcl_sampler(1); sample(0) r0, t0; sample(1) r1, t0;" + body), "");
+    EXPECT_EQ(check("ps; dcl_pixel t0; dcl_sampler(0); dcl_sampler(1); sample(0) r0, t0; sample(1) r1, t0;" + body),
+              "");
     return std::vector<bool>{result.resource_flow.feeding_alpha.test(0), result.resource_flow.feeding_alpha.test(1)};
   };
   EXPECT_EQ(feeding_alpha("mul r0.w, r1.x, c0; mov colour, r0"), std::vector({false, true}));
   EXPECT_EQ(feeding_alpha("mov r0.z, r1; dot3 colour, r0, c0"), std::vector({true, true}));
   EXPECT_EQ(feeding_alpha("select colour, r0, r1, c0"), std::vector({false, true}));
-  EXPECT_EQ(feeding_alpha("loop; add r0, r0, r0.yzwx; add r0.x, r0, r1; endloop; mov colour, r0"), std::vector({true, true}));
+  EXPECT_EQ(feeding_alpha("loop; add r0, r0, r0.yzwx; add r0.x, r0, r1; endloop; mov colour, r0"),
+            std::vector({true, true}));
 }
 
 }  // namespace
