@@ -77,7 +77,8 @@ class Orderings {
   void add_output(SchedNode& node) {
     for (SchedNode* earlier : outputs_) {
       const bool same_register = register_key(*earlier->instruction) == register_key(*node.instruction);
-      if (same_register && earlier->written_lanes().overlaps(node.written_lanes())) order(*earlier, &node, EdgeKind::ORDER);
+      if (same_register && earlier->written_lanes().overlaps(node.written_lanes()))
+        order(*earlier, &node, EdgeKind::ORDER);
     }
     outputs_.push_back(&node);
   }
@@ -88,7 +89,8 @@ class Orderings {
     for (const SchedEdge* index : write.in_edges) {
       if (!index_move_to_index_file(*index->from->instruction)) continue;
       for (const SchedEdge* other : write.in_edges) {
-        if (!index_move_to_index_file(*other->from->instruction)) order(*other->from, index->from, EdgeKind::INDEX_SETUP);
+        if (!index_move_to_index_file(*other->from->instruction))
+          order(*other->from, index->from, EdgeKind::INDEX_SETUP);
       }
       return;
     }
@@ -106,7 +108,8 @@ class Orderings {
     const IrInstruction& instruction = *node.instruction;
     for (const IrOperand& source : instruction.all_sources()) {
       if (!source.producer || !writes_ordered_register(*source.producer)) continue;
-      if (SchedNode** writer = later_writers_.find(register_key(*source.producer))) order(node, *writer, EdgeKind::ANTI);
+      if (SchedNode** writer = later_writers_.find(register_key(*source.producer)))
+        order(node, *writer, EdgeKind::ANTI);
     }
     if (!writes_ordered_register(instruction)) return;
     SchedNode** writer = later_writers_.find(register_key(instruction));
@@ -134,7 +137,9 @@ class Orderings {
     const bool position = unit_.target().issue_model().register_type_test(*output.instruction);
     const IrInstruction* allocation = nullptr;
     if (unit_.option_enabled(Option::ORDER_EXPORTS)) {
-      if (!position) allocation = unit_.exports.position_allocation;
+      // Writes to memory have their place among the allocations already.
+      const bool memory = is_one_of(output.instruction->dest.file, File::ADDR, File::MEM);
+      if (!position && !memory) allocation = unit_.exports.position_allocation;
     } else if (position && unit_.exports.allocation &&
                unit_.exports.allocation->immediate >= unit_.target().limits.export_hoist_limit) {
       allocation = unit_.exports.allocation;

@@ -29,8 +29,6 @@ class [[gnu::visibility("hidden")]] GroupCounter {
   }
 
  protected:
-  ~GroupCounter() = default;
-
   void begin_clause_at(const SchedNode& node);
   void note_fetch(const SchedNode& node);
   // It reads or overwrites what a fetch of the open clause may not have delivered yet.

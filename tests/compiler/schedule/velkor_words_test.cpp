@@ -1,0 +1,182 @@
+// Short programs that each lead the scheduler to one decision, run through the executor.
+#include "tests/compiler/schedule/schedule_fixture.h"
+#include "tests/models/execution/executing_compiler.h"
+#include "tests/models/tokens/assembler.h"
+
+namespace tessu::test {
+namespace {
+
+using namespace compiler;
+
+// The programs reach the scheduler as they are written.
+class PlainCompiler : public ExecutingCompiler {
+ public:
+  PlainCompiler() {
+    for (Option option : {Option::COMBINER, Option::IF_CONVERSION, Option::CODE_SINKING}) disable(option);
+  }
+
+  void expect_execution(const std::string& body) {
+    const std::string complaint =
+        check_execution("ps; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; dcl_sampler(0); dcl_sampler(1)\n" + body);
+    EXPECT_TRUE(complaint.empty()) << complaint;
+  }
+};
+
+struct Pairing {
+  const char* scalar_work;
+  Opcode expected;
+  int count = 1;
+};
+
+// Beside a chain that keeps the vector unit busy, the work writes r1.x.
+TEST(Pairing, TheScalarUnitTakesWhatItsOneSourceFieldCanHold) {
+  const Pairing cases[] = {
+      {"mul r1.x, t1.y, c0.z", Opcode::SCALAR_MUL},
+      {"mul r1.x, -t1.y, c0.z", Opcode::SCALAR_MUL, 0},
+      {"add r1.x, t1.y, -c0.z", Opcode::SCALAR_SUBTRACT},
+      {"add r1.x, -t1.y, t1.z", Opcode::SCALAR_SUBTRACT},
+      {"add r1.x, |t1.y|, c0.z", Opcode::SCALAR_ADD},
+      {"max r1.x, t1.y, t1.z", Opcode::SCALAR_MAX},
+      {"max r1.x, t1.y, c0.z", Opcode::SCALAR_MAX, 0},
+      {"fract r2.x, t2.x; mul r1.x, -r2.x, t1.y", Opcode::MUL_PREVIOUS},
+      {"fract r2.x, t2.x; add r1.x, -r2.x, t1.y", Opcode::SUBTRACT_PREVIOUS},
+      {"fract r2.x, t2.x; max r1.x, r2.x, t1.y", Opcode::SCALAR_MAX, 0},
+      {"mad_sat r1.x, -t1.y, -t1.z, -t2.x", Opcode::SCALAR_MUL},
+  };
+  for (const Pairing& pairing : cases) {
+    SCOPED_TRACE(pairing.scalar_work);
+    PlainCompiler test;
+    test.expect_execution(std::string("max r0, t0, t1.wzyx; min r0, r0, t2; max r0, r0, t1; min r0, r0, t0.yxwz\n") +
+                          pairing.scalar_work + "; max colour, r0, r1.x");
+    EXPECT_EQ(test.count(pairing.expected), pairing.count) << test.listing();
+  }
+}
+
+TEST(Pairing, ALaneIsSplitOffUnlessTheRestReadsIt) {
+  const std::string busy = "max r1, t1, t2; min r1, r1, t2.wzyx; max r1, r1, t1.yxwz; min r1, r1, t1\n";
+  PlainCompiler test;
+  test.expect_execution(busy + "mul r0.xy, t0.zw, c0.xy; max colour, r1, r0.xyxy");
+  EXPECT_EQ(test.unit().counters.splits, 1) << test.listing();
+
+  test.expect_execution(busy + "mov r0, t0; mul r0.xy, r0.xx, c0.xy; max colour, r1, r0");
+  EXPECT_EQ(test.unit().counters.splits, 0) << test.listing();
+}
+
+TEST(Legalisation, WhatNoWordCanHoldIsComputedInSteps) {
+  for (const char* body : {
+           "mad colour, -|c0|, t0, |c0|",
+           "def c9, 3, 5, 7, 9; mad colour, c9, c0, c1",
+           "sample(0) colour, c0",
+           "sample_sat(0) r0, -t0; add colour, r0, t1",
+           "add_x4_sat colour, t0, c0",
+           "mov r0, c0; mul r0.y, t0, t1; max colour, r0, t2",
+       }) {
+    PlainCompiler().expect_execution(body);
+  }
+}
+
+TEST(Clauses, ADependentFetchWaitsAndIndependentOnesShareAClause) {
+  PlainCompiler test;
+  test.expect_execution("sample(0) r0, t0; sample(0) r1, r0; sample(1) r2, t1; mad colour, r0, r1, r2");
+  const auto fetches = instructions_of(test.unit(), Opcode::SAMPLE);
+  ASSERT_EQ(fetches.size(), 3u);
+  EXPECT_FALSE(fetches[1]->has(InstructionFlag::CLAUSE_BOUNDARY));
+  EXPECT_EQ(fetches[2]->producer(1), fetches[0]);
+  EXPECT_TRUE(fetches[2]->has(InstructionFlag::CLAUSE_BOUNDARY));
+  EXPECT_GT(group_of(*test.unit().exports.allocation), group_of(*fetches[2]));
+}
+
+TEST(Clauses, ProgramOrderLetsFetchesPassTheAllocation) {
+  PlainCompiler test;
+  test.disable(Option::INSTRUCTION_REORDERING);
+  test.expect_execution("add r1, t1, c0; sample(0) r0, r1; sample(1) r2, t2; mul colour, r0, r2");
+}
+
+TEST(Registers, TwoVersionsOfAValueThatAreReadTogetherPartWays) {
+  for (bool reordering : {true, false}) {
+    PlainCompiler test;
+    if (!reordering) test.disable(Option::PARTIAL_WRITE_REORDERING);
+    test.expect_execution(R"(
+        fract r0, t0; mov r1, r0; mov r2, r0
+        add r1.y, t1, t2; mul r2.yz, t1, t2
+        mad colour, r0, r1, r2)");
+  }
+}
+
+TEST(AddressRegister, IsSharedAndFreedAndLoadedAgainAfterAFetch) {
+  const auto loads = [](const char* body) {
+    PlainCompiler test;
+    test.expect_execution(std::string("def c40, 3, 3, 3, 3; fract r5, t0; mul r5, r5, c40; mova a0.xy, r5\n") + body);
+    return test.count_if([](const IrInstruction& i) { return i.is(OpcodeCategory::INDEX_LOAD); });
+  };
+  EXPECT_EQ(loads("mul r0, c2[a0.x], t1; add colour, r0, c7[a0.x]"), 1);
+  EXPECT_EQ(loads("mul colour, c2[a0.x], c7[a0.y]"), 2);
+  EXPECT_EQ(loads("mul r0, c2[a0.x], t1; sample(0) r1, r0; add colour, r1, c7[a0.x]"), 2);
+}
+
+TEST(Limits, AChainOfFetchesBeyondTheTargetsIsRefused) {
+  PlainCompiler test;
+  test.target().limits.scheduler_time_limit = 3;
+  test.expect_execution("sample(0) r0, t0; sample(0) r0, r0; sample(0) colour, r0");
+  EXPECT_EQ(
+      test.compile(assemble("ps; dcl_pixel t0; dcl_sampler(0); add r0, t0, c0; sample(0) r0, r0; sample(0) r0, r0;"
+                            "sample(0) colour, r0")),
+      ErrorCode::SCHEDULER_LIMIT);
+}
+
+// Velkor's words under every other strategy that a model may choose.
+class EagerModel : public CompositeIssueModel {
+ public:
+  using CompositeIssueModel::CompositeIssueModel;
+
+  bool reclassify(const SchedNode&) const override { return true; }
+  bool shares_index_registers() const override { return true; }
+  bool block_summary(int, int, int) const override { return true; }
+  int position_window() const override { return 3; }
+};
+
+struct Machine {
+  const char* name;
+  void (*set_up)(ExecutingCompiler&);
+};
+
+const Machine MACHINES[] = {
+    {"OrderedPartialWrites", [](ExecutingCompiler& test) { test.disable(Option::PARTIAL_WRITE_REORDERING); }},
+    {"WholeRegisters", [](ExecutingCompiler& test) { test.target().answers.allows_channel_remap = false; }},
+    {"FewFetchLevels", [](ExecutingCompiler& test) { test.target().limits.scheduler_time_limit = 4; }},
+    {"OutputsByModel",
+     [](ExecutingCompiler& test) {
+       test.enable(Option::GROUP_FIXED_WRITES_BY_MODEL);
+       test.enable(Option::ORDER_EXPORTS);
+     }},
+    {"EagerUnderPressure",
+     [](ExecutingCompiler& test) {
+       test.use_target<TargetWith<EagerModel>>();
+       test.enable(Option::FORCE_PRESSURE_MODE);
+     }},
+    {"RegistersChosenAtDeath",
+     [](ExecutingCompiler& test) {
+       RegisterBanks& banks = test.target().registers;
+       banks.general_register_count = banks.addressable_register_count = 60;
+       banks.second_bank_register_count = 4;
+       banks.register_class_count = 3;
+     }},
+};
+
+class OtherMachines : public testing::TestWithParam<Machine> {};
+
+TEST_P(OtherMachines, RunRandomProgramsAsInterpreted) {
+  ExecutingCompiler test;
+  GetParam().set_up(test);
+  ProgramKnobs knobs;
+  knobs.features = ALL_FEATURES;
+  knobs.statements = 10;
+  const std::string complaint = test.check_random_execution({700, 16}, knobs);
+  EXPECT_TRUE(complaint.empty()) << complaint;
+}
+
+INSTANTIATE_TEST_SUITE_P(, OtherMachines, testing::ValuesIn(MACHINES),
+                         [](const auto& machine) { return machine.param.name; });
+
+}  // namespace
+}  // namespace tessu::test
