@@ -122,10 +122,15 @@ OutputPropagation::Scope OutputPropagation::arm_of(const IrInstruction& phi, int
   return {positions_[last->id()] >= positions_[header.else_block->id()] ? header.else_block : header.then_block, last};
 }
 
+// A task that is still to come reads it, though no instruction does yet.
+bool OutputPropagation::is_awaited(const IrInstruction& value) const {
+  return any_of(tasks_, [&](const Task& task) { return task.value == &value; });
+}
+
 // `known_uses` are those that are about to go. A mix can be worked into its own producer, which then decides.
 bool OutputPropagation::can_write_output_directly(const Task& task, int known_uses) const {
   IrInstruction* writer = task.value;
-  if (writer->use_count() != known_uses) return false;
+  if (writer->use_count() != known_uses || is_awaited(*writer)) return false;
   if (writer->is(OpcodeCategory::MIX)) {
     if (!writer->producer(1) || !writer->producer(1)->has_single_use() || !can_merge_producer(*writer)) return false;
     writer = writer->producer(1);
@@ -158,7 +163,7 @@ void OutputPropagation::write_output(Task task) {
   const Task rest{below, task.map.restricted_to(~served), task.scope};
   const Task own{&value, task.map.restricted_to(needs_below ? served : ALL_LANES), task.scope};
 
-  if (needs_below && served.empty() && value.erase_if_unused()) {
+  if (needs_below && served.empty() && !is_awaited(value) && value.erase_if_unused()) {
     tasks_.push_back(rest);
     return;
   }
@@ -168,7 +173,7 @@ void OutputPropagation::write_output(Task task) {
   value.remove_merge_source();
   if (needs_below) {
     tasks_.push_back(rest);
-  } else if (below) {
+  } else if (below && !is_awaited(*below)) {
     below->erase_if_unused();
   }
 

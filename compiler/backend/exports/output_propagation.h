@@ -38,6 +38,7 @@ class OutputPropagation {
   bool contains(Scope scope, const Block& block) const;
   Scope arm_of(const IrInstruction& phi, int k) const;
 
+  bool is_awaited(const IrInstruction& value) const;
   bool can_write_output_directly(const Task& task, int known_uses) const;
   bool can_split_phi(const Task& task) const;
 

@@ -1,6 +1,8 @@
 // The programs that the driver compiles, from tokens to values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "compiler/include/compiler.h"
 #include "fixedfunction/pixel/generator.h"
 #include "fixedfunction/vertex/generator.h"
@@ -34,11 +36,23 @@ StateTrials draw_state_trials(const StateDescription& state, const GeneratedProg
   return trials;
 }
 
+// Each stream write needs a literal register for its address, and a vertex program has no more than these.
+bool exceeds_literal_window(const Tokens& tokens) {
+  constexpr int WINDOW = 14;
+  const std::vector<Instruction> instructions = decode_program(tokens).value().instructions;
+  return std::count_if(instructions.begin(), instructions.end(), [](const Instruction& instruction) {
+           return instruction.opcode == il::Opcode::STREAM_WRITE;
+         }) > WINDOW;
+}
+
 // As the driver compiles them: the pixel program first, and the vertex program linked to it.
 std::string check_state(const StateDescription& state, Random& random) {
   const GeneratedPrograms programs(state);
   const StateTrials trials = draw_state_trials(state, programs, random);
   ExecutingCompiler pixel, vertex;
+  if (exceeds_literal_window(programs.vertex.tokens)) {
+    return vertex.compile(programs.vertex.tokens) == compiler::ErrorCode::OUT_OF_CONSTANT_REGISTERS ? "" : "no refusal";
+  }
   const std::string complaint = pixel.check_execution(programs.pixel.tokens, trials.pixel);
   return complaint.empty() ? vertex.check_execution(programs.vertex.tokens, trials.vertex, &pixel.result) : complaint;
 }
@@ -47,12 +61,9 @@ TEST(DriverPrograms, FixedProgramsRunAsInterpreted) {
   StateDescription general;
   general.projection = PERSPECTIVE_PROJECTION;
   const Tokens programs[] = {
-      tokens_of(fft::generate_fixed_vertex_program_1),
-      tokens_of(fft::generate_fixed_vertex_program_2),
-      tokens_of(fft::generate_fixed_pixel_program_1),
-      tokens_of(fft::generate_fixed_pixel_program_2),
-      GeneratedPrograms(general).position_only,
-      GeneratedPrograms(StateDescription()).position_only,
+      tokens_of(fft::generate_fixed_vertex_program_1), tokens_of(fft::generate_fixed_vertex_program_2),
+      tokens_of(fft::generate_fixed_pixel_program_1),  tokens_of(fft::generate_fixed_pixel_program_2),
+      GeneratedPrograms(general).position_only,        GeneratedPrograms(StateDescription()).position_only,
       GeneratedPrograms(sprite_state()).position_only,
   };
   for (const Tokens& tokens : programs) {

@@ -44,6 +44,18 @@ const Soak SOAKS[] = {
     {"NoFirstBlockHoisting", with(USUAL_FEATURES), {HostFlag::NO_FIRST_BLOCK_HOISTING}},
 };
 
+// Programs that the soaks found and shrank.
+TEST(ShrunkPrograms, RunAsInterpreted) {
+  const char* const PROGRAMS[] = {
+      // A link of the output's chain is also what a later link moves.
+      "vs; mov r0, v3; mov r2, v3.xzxz; transpose r0.xz, r0; mov position, v0; mov t0, r2",
+  };
+  for (const char* text : PROGRAMS) {
+    const std::string complaint = ExecutingCompiler().check_execution(text);
+    EXPECT_TRUE(complaint.empty()) << complaint;
+  }
+}
+
 // By index, so that each has seeds of its own.
 class RandomPrograms : public testing::TestWithParam<size_t> {};
 
