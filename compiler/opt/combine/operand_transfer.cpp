@@ -1,0 +1,46 @@
+#include "compiler/opt/combine/operand_transfer.h"
+
+#include "compiler/core/ir/channel_flow.h"
+#include "compiler/core/ir/predicates.h"
+#include "compiler/core/rewrite/instruction_rewrites.h"
+
+namespace tessu::compiler {
+
+bool is_private_computation(const IrInstruction& instruction) {
+  return is_alu_operation(instruction) && !is_lds_operation(instruction) && instruction.has_single_use() &&
+         writes_temp_register(instruction) && !writes_constant_channel(instruction) && !instruction.is_root() &&
+         !instruction.has(InstructionFlag::FIXED_DESTINATION) && !instruction.has_extra_sources();
+}
+
+bool can_read_at(const IrInstruction& reader, const IrInstruction& value, const IrInstruction& present_reader) {
+  if (reader.block() == present_reader.block()) return true;
+  const auto follows_loop = [](const IrInstruction& i) { return is_indexed_by_loop(regfile_index_kind(i.dest.file)); };
+  return !follows_loop(value) && !(is_mix_or_group(value) && uses_loop_index_register(value));
+}
+
+bool can_read_sources_of(const IrInstruction& reader, const IrInstruction& other) {
+  return !other.has_extra_sources() && all_of(other.sources(), [&](const IrOperand& source) {
+    return source.producer && can_read_at(reader, *source.producer, other);
+  });
+}
+
+IrOperand operand_for(IrInstruction& reader, IrOperand operand) {
+  IrInstruction& value = *operand.producer;
+  const bool is_distant_index = index_move_to_index_file(value) && value.block() != reader.block();
+  operand.producer = is_distant_index ? &insert_before(reader, value.clone()) : &clone_if_group(value);
+  return operand;
+}
+
+IrOperand moved_value(const IrInstruction& copy) {
+  const Swizzle lanes =
+      copy.info().runs_on_scalar_unit() ? Swizzle::replicate(scalar_source_lane(1)) : SWIZZLE_IDENTITY;
+  return copy.source(1).swizzled(lanes.restricted_to(copy.dest.mask.computed_lanes()));
+}
+
+bool take_propagation_budget(ShaderUnit& unit) {
+  if (unit.counters.move_propagations >= unit.compiler().limits.move_propagation_limit) return false;
+  ++unit.counters.move_propagations;
+  return true;
+}
+
+}  // namespace tessu::compiler
