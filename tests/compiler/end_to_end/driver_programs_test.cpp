@@ -36,13 +36,14 @@ StateTrials draw_state_trials(const StateDescription& state, const GeneratedProg
   return trials;
 }
 
-// Each stream write needs a literal register for its address, and a vertex program has no more than these.
-bool exceeds_literal_window(const Tokens& tokens) {
+// Each stream write needs a literal register for its address, and a vertex program has no more than these: with
+// both colours and eleven or twelve coordinates to write, process-vertices may have none left for a number.
+bool fills_literal_window(const Tokens& tokens) {
   constexpr int WINDOW = 14;
   const std::vector<Instruction> instructions = decode_program(tokens).value().instructions;
   return std::count_if(instructions.begin(), instructions.end(), [](const Instruction& instruction) {
            return instruction.opcode == il::Opcode::STREAM_WRITE;
-         }) > WINDOW;
+         }) >= WINDOW;
 }
 
 // As the driver compiles them: the pixel program first, and the vertex program linked to it.
@@ -50,8 +51,9 @@ std::string check_state(const StateDescription& state, Random& random) {
   const GeneratedPrograms programs(state);
   const StateTrials trials = draw_state_trials(state, programs, random);
   ExecutingCompiler pixel, vertex;
-  if (exceeds_literal_window(programs.vertex.tokens)) {
-    return vertex.compile(programs.vertex.tokens) == compiler::ErrorCode::OUT_OF_CONSTANT_REGISTERS ? "" : "no refusal";
+  if (fills_literal_window(programs.vertex.tokens) &&
+      vertex.compile(programs.vertex.tokens) == compiler::ErrorCode::OUT_OF_CONSTANT_REGISTERS) {
+    return "";
   }
   const std::string complaint = pixel.check_execution(programs.pixel.tokens, trials.pixel);
   return complaint.empty() ? vertex.check_execution(programs.vertex.tokens, trials.vertex, &pixel.result) : complaint;

@@ -18,6 +18,8 @@ Code without(Code code, size_t first, size_t last) {
 // Without the instruction or its whole block; and for an if or a loop, with one arm or the body in its place.
 std::vector<Code> shorter_forms(const Code& code, size_t position) {
   const Opcode opcode = code[position].opcode;
+  // The interpreter does not miss it, but the input would get no linkage.
+  if (opcode == Opcode::DECLARE_PIXEL_INPUT) return {};
   const std::vector<size_t> closers = match_blocks(code).value_or(std::vector<size_t>{});
   if (closers.empty()) return {without(code, position, position)};
   const size_t middle = closers[position];
