@@ -43,6 +43,17 @@ Scalar select_from(const Value& fetched, Selection selection) {
   return {selection == Selection::ONE ? 1.0F : 0.0F, true};
 }
 
+// The lanes of a source that go into a result. What the others select may as well be late.
+Lanes lanes_used(const Operation<VectorOpcode, 3>& operation, int source) {
+  switch (operation.opcode) {
+    case VectorOpcode::DOT2_ADD: return source < 2 ? lane_bit(X) | lane_bit(Y) : lane_bit(X);
+    case VectorOpcode::DOT3: return ALL_LANES & ~lane_bit(W);
+    case VectorOpcode::DOT4:
+    case VectorOpcode::CUBE: return ALL_LANES;
+    default: return operation.traits.effect == Effect::NONE ? operation.destination.lanes : ALL_LANES;
+  }
+}
+
 }  // namespace
 
 const Results& Executor::run_vertex(uint32_t vertex_index, uint32_t stream_index) {
@@ -167,7 +178,7 @@ void Executor::execute(const ArithmeticWord& word) {
   Value vector_result;
   if (!vector.is_filler()) {
     Value operands[3];
-    for (int i = 0; i < vector.traits.operand_count; ++i) operands[i] = read(vector.sources[i]);
+    for (int i = 0; i < vector.traits.operand_count; ++i) operands[i] = read(vector.sources[i], lanes_used(vector, i));
     vector_result = compute(vector.opcode, operands[0], operands[1], operands[2]);
     vector_result = saturated_if(vector.destination.saturate, vector_result);
   }
@@ -302,7 +313,7 @@ std::optional<int> Executor::locate(int number, Indexing indexing, int count) co
   return number + *index;
 }
 
-Value Executor::read(const Source& source) {
+Value Executor::read(const Source& source, Lanes used) {
   const bool is_temporary = source.bank == Bank::TEMPORARY;
   const std::optional<int> number =
       locate(source.number, source.indexing, is_temporary ? TEMPORARY_COUNT : FLOAT_CONSTANT_COUNT);
@@ -318,7 +329,7 @@ Value Executor::read(const Source& source) {
     const float magnitude = source.absolute ? std::abs(lanes[selected]) : lanes[selected];
     value.lanes[lane] = source.negate ? -magnitude : magnitude;
     value.defined |= (defined >> selected & 1) << lane;
-    in_flight |= state_.in_flight[selected];
+    if (has_lane(used, lane)) in_flight |= state_.in_flight[selected];
   }
   if (is_temporary && (in_flight >> *number & 1) != 0) ++results_.unserialised_reads;
   return value;

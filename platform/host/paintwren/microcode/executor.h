@@ -70,7 +70,7 @@ class Executor {
 
   bool is_enabled(Predication predication);
   std::optional<int> locate(int number, Indexing indexing, int count) const;
-  Value read(const Source& source);
+  Value read(const Source& source, Lanes used = ALL_LANES);
   void write(const Destination& destination, const Value& value);
   void note_fetch_in_flight(const Destination& destination);
 
