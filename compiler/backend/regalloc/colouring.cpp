@@ -28,7 +28,11 @@ class ClassColouring {
   bool run() {
     if (values_.empty()) return true;
     count_degrees();
-    state_.is_retry&& register_class_ == GENERAL_CLASS ? order_by_spill_cost() : simplify();
+    if (state_.is_retry && register_class_ == GENERAL_CLASS) {
+      order_by_spill_cost();
+    } else {
+      simplify();
+    }
 
     available_.grow(end_register_);
     bool complete = true;
@@ -56,7 +60,11 @@ class ClassColouring {
   void simplify() {
     BitSet waiting(state_.unit.scratch(), state_.value_count());
     for (int value : values_) {
-      degrees_[value] == 0 ? void(stack_.push_back(value)) : waiting.set(value);
+      if (degrees_[value] == 0) {
+        stack_.push_back(value);
+      } else {
+        waiting.set(value);
+      }
     }
 
     Vector<int> worklist(state_.unit.scratch());

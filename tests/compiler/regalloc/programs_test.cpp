@@ -4,8 +4,7 @@
 
 #include "compiler/backend/regalloc/allocated_registers.h"
 #include "tests/compiler/regalloc/register_flow.h"
-#include "tests/models/execution/seeds.h"
-#include "tests/models/ir/checked_compiler.h"
+#include "tests/models/execution/executing_compiler.h"
 #include "tests/models/tokens/assembler.h"
 #include "tests/models/tokens/printer.h"
 
@@ -49,6 +48,23 @@ INSTANTIATE_TEST_SUITE_P(, AllocatedPrograms,
                                          Setting{"AllValuesVirtual", {Option::SCHEDULER_REGISTERS}}),
                          [](const auto& info) { return info.param.name; });
 
+class RegisterPressure : public ::testing::Test, public ExecutingCompiler {};
+
+// The scheduler runs out of registers, and the allocator packs what is left into the channels that remain.
+TEST_F(RegisterPressure, ProgramsThatJustFitComputeTheSame) {
+  target().registers.general_register_count = 12;
+
+  int fitted = 0;
+  const Seeds seeds(0, 12);
+  for (uint64_t seed = seeds.first; seed < seeds.end(); ++seed) {
+    const Tokens tokens = random_program(seed, {il::ShaderType::PIXEL});
+    if (draw_trials(tokens).empty() || compile(tokens) == ErrorCode::OUT_OF_REGISTERS) continue;
+    ++fitted;
+    EXPECT_EQ(check_execution(tokens), "") << command_to_repeat(seed);
+  }
+  EXPECT_GE(fitted, seeds.count / 4);
+}
+
 // Each value is needed both to make the next and, much later, to unmake the last.
 std::string crowded_program(int values) {
   std::string text = "ps; dcl_pixel t0; mov r0, t0\n";
@@ -58,20 +74,19 @@ std::string crowded_program(int values) {
   return text + "mov colour, " + last;
 }
 
-TEST(RegisterPressure, ClimbsTheRetryLadderAndEndsWithItsCode) {
-  TestCompiler test;
+TEST_F(RegisterPressure, ClimbsTheRetryLadderAndEndsWithItsCode) {
   std::vector<std::pair<bool, bool>> attempts;
-  test.after_pass = [&](Pass pass, ShaderUnit& unit) {
+  after_pass = [&](Pass pass, ShaderUnit& unit) {
     const RetryStrategy& retry = unit.compiler().retry;
     if (pass == Pass::LEAVE_SSA) attempts.emplace_back(retry.hoisting, retry.force_pressure_mode);
   };
 
-  EXPECT_EQ(test.compile_until(Pass::ALLOCATE_REGISTERS, assemble(crowded_program(60))), ErrorCode::NONE);
-  EXPECT_GE(registers_used(test.unit()), 60);
+  EXPECT_EQ(compile_until(Pass::ALLOCATE_REGISTERS, assemble(crowded_program(60))), ErrorCode::NONE);
+  EXPECT_GE(registers_used(unit()), 60);
   EXPECT_EQ(attempts.size(), 1u);
 
   attempts.clear();
-  EXPECT_EQ(test.compile_until(Pass::ALLOCATE_REGISTERS, assemble(crowded_program(70))), ErrorCode::OUT_OF_REGISTERS);
+  EXPECT_EQ(compile_until(Pass::ALLOCATE_REGISTERS, assemble(crowded_program(70))), ErrorCode::OUT_OF_REGISTERS);
   ASSERT_GE(attempts.size(), 3u);
   EXPECT_EQ(attempts[0], std::pair(true, false));
   EXPECT_EQ(attempts[1], std::pair(false, false));

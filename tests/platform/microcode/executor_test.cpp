@@ -177,6 +177,11 @@ TEST_F(ExecutorTest, CountsReadsThatDoNotWaitForTheirFetch) {
   const Word fetch = Word::fetch(FetchOpcode::VERTEX, 1, "xyzw", r(0, "x"), 0);
   const Word dependent = Word::fetch(FetchOpcode::SAMPLE, 2, "xyzw", r(1), 0);
   EXPECT_EQ(run(Assembler().end({fetch, dependent}).bytes()).unserialised_reads, 1U);
+
+  // A lane that feeds no result is not read.
+  const Word partial = Word::fetch(FetchOpcode::VERTEX, 1, "xy__", r(0, "x"), 0);
+  EXPECT_EQ(run(Assembler().end({partial, move(to(2, "w"), r(1))}).bytes()).unserialised_reads, 0U);
+  EXPECT_NE(run(Assembler().end({partial, move(to(2, "yw"), r(1))}).bytes()).unserialised_reads, 0U);
 }
 
 TEST_F(ExecutorTest, StopsAtWhatMakesNoSense) {
