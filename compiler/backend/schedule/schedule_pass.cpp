@@ -3,10 +3,12 @@
 #include "compiler/backend/schedule/list/schedule_block.h"
 #include "compiler/backend/schedule/prepare/fixed_liveness.h"
 #include "compiler/backend/schedule/prepare/prepare_program.h"
+#include "compiler/opt/block_reordering.h"
 
 namespace tessu::compiler {
 
 void schedule_pass(ShaderUnit& unit) {
+  if (unit.option_enabled(Option::BLOCK_REORDERING)) reorder_blocks(unit);
   prepare_program(unit);
 
   const FixedLiveness liveness(unit);

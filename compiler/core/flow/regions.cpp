@@ -91,13 +91,17 @@ Block& find_region_body_end(Block& block) {
   return *last;
 }
 
+void inherit_content_flags(Block& heir, const Block& donor) {
+  heir.flags.set(Flags<BlockFlag>::from_bits(donor.flags.bits() & CONTENT_FLAGS.bits()));
+}
+
 bool merge_straight_line_pair(Block& first, Block& second) {
   if (!first.is_simple() || !second.is_simple() || first.successors.size() != 1 || second.predecessors.size() != 1 ||
       !second.successor()) {
     return false;
   }
   for (IrInstruction& instruction : second.instructions()) first.append(instruction);
-  first.flags.set(Flags<BlockFlag>::from_bits(second.flags.bits() & CONTENT_FLAGS.bits()));
+  inherit_content_flags(first, second);
   remove_block(second, first, *second.successor());
   return true;
 }

@@ -21,6 +21,9 @@ EnclosingIf find_enclosing_if(const Block& block);
 // or EXIT.
 Block& find_region_body_end(Block& block);
 
+// For when instructions move from one block to another: what the flags say of them goes along.
+void inherit_content_flags(Block& heir, const Block& donor);
+
 // Moves the instructions of `second` into `first` and removes it, when they are SIMPLE and form a straight line.
 bool merge_straight_line_pair(Block& first, Block& second);
 

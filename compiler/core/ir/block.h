@@ -42,7 +42,7 @@ enum class BlockFlag : uint32_t {
   DOMINATES_EXIT = 0x40,
   PHIS_CREATED = 0x200,
   NO_IF_CONVERSION = 0x400,
-  IF_MERGED = 0x800,
+  IF_CONVERTIBLE = 0x800,
   NESTED_IF = 0x1000,
   ON_SUBROUTINE_PATH = 0x2000,  // runs whenever its subroutine does
   BEGINS_CLAUSE = 0x4000,

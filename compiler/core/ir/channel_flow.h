@@ -18,6 +18,13 @@ TextureDimension fetch_dimension(const IrInstruction& fetch);
 // The lane from which a scalar operation takes source k; -1 beyond the third.
 constexpr int scalar_source_lane(int k) { return k == 1 ? W : k == 2 ? X : k == 3 ? Z : -1; }
 
+// The lane of source k that feeds a lane of the result, in an operation that does not mix lanes.
+inline int source_lane(const IrInstruction& instruction, int k, int lane) {
+  return instruction.info().runs_on_scalar_unit() ? scalar_source_lane(k) : lane;
+}
+// A branch tests one lane of each source.
+inline int branch_lane(const IrInstruction& branch, int k) { return max(branch.source(k).swizzle.used_lanes().last(), X); }
+
 // The channels of source k's producer that those lanes select, when only `needed` of the result is wanted.
 inline Lanes source_components_read(const IrInstruction& instruction, int k, Lanes needed = ALL_LANES) {
   return instruction.source(k).swizzle.components(

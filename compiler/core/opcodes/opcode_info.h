@@ -55,6 +55,8 @@ enum class Capability : uint16_t {
   MIXES_LANES = 0x80,      // a lane of the result depends on other lanes of the sources
   SINGLE_VALUED = 0x100,   // every lane of the result holds the same value
   DISTINCT_LANES = 0x200,  // each lane of the result has a formula of its own
+  INTEGER_OPERATION = 0x4000,
+  INTEGER_RESULT = 0x8000,
 };
 
 enum class CapabilityClass : uint8_t {

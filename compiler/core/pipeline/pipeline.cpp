@@ -12,6 +12,8 @@
 #include "compiler/core/registers/constant_registers.h"
 #include "compiler/frontend/build_ir.h"
 #include "compiler/frontend/completion/barrier.h"
+#include "compiler/opt/flow/cleanup.h"
+#include "compiler/opt/flow/control_flow.h"
 #include "compiler/opt/literal_copies.h"
 #include "compiler/opt/liveness/dead_code.h"
 #include "compiler/opt/liveness/narrow_channels.h"
@@ -50,6 +52,11 @@ class Pipeline {
   PipelineObserver* observer_;
   bool stopped_ = false;
 };
+
+void call_target_cfg_hook(ShaderUnit& unit) {
+  unit.target().finish_control_flow(unit);
+  unit.target().after_allocation_hook(unit);
+}
 
 }  // namespace
 
@@ -97,13 +104,13 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
 
   // Compute it with less.
   if (enabled(Option::CONTROL_FLOW_OPTIMISATION)) {
-    pipeline.run(Pass::OPTIMISE_CONTROL_FLOW, nullptr);
+    pipeline.run(Pass::OPTIMISE_CONTROL_FLOW, optimise_control_flow);
   } else {
     pipeline.set_def_use(false);
   }
   pipeline.run(Pass::REWRITE_EMIT_COUNTS, finish_kind2_output_rewrite);
 
-  if (enabled(Option::CFG_CLEANUP)) pipeline.run(Pass::CLEANUP_CFG, nullptr);
+  if (enabled(Option::CFG_CLEANUP)) pipeline.run(Pass::CLEANUP_CFG, cleanup_cfg);
   if (enabled(Option::VECTOR_PACKING)) {
     pipeline.run(Pass::NARROW_BEFORE_PACKING, narrow_channels);
     pipeline.set_def_use(true);
@@ -128,7 +135,7 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
     pipeline.release_scratch();
   }
   pipeline.run(Pass::ASSIGN_CONSTANT_REGISTERS, assign_constant_registers);
-  pipeline.run(Pass::FINISH_CONTROL_FLOW, nullptr);
+  pipeline.run(Pass::FINISH_CONTROL_FLOW, call_target_cfg_hook);
 
   pipeline.run(Pass::EMIT_PROGRAM, emit_program);
 }

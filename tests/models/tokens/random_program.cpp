@@ -14,6 +14,7 @@ using il::Opcode;
 using Type = il::RegisterType;
 
 // The target allows four levels, and a subroutine's loop may end up inside its caller's.
+constexpr uint32_t OPEN_COUNT = 255;
 constexpr int DEEPEST_LOOP = 2;
 constexpr int MOST_SUBROUTINES = 2;
 constexpr int SUBROUTINE_STATEMENTS = 3;
@@ -63,7 +64,7 @@ class Generator {
       const il::Token count = random_.pick({0, 1, 2, 2, 2, 3, 3, 3});
       const il::Token start = random_.between(0, 3);
       const il::Token step = random_.between(1, 2);
-      emit(Opcode::DEFINE, 0, Operand{Type::INTEGER_CONSTANT, 0}, {}, {count, start, step, 0});
+      emit(Opcode::DEFINE, 0, Operand{Type::INTEGER_CONSTANT, 0}, {}, {knobs_.features.has(Feature::OPEN_LOOPS) ? OPEN_COUNT : count, start, step, 0});
     }
     if (!is_pixel()) return;
     const auto declare = [&](Opcode opcode, uint32_t control, const std::optional<Operand>& input) {
@@ -169,7 +170,7 @@ class Generator {
     const int spare = arithmetic_.spare_temporary(scope.routine * DEEPEST_LOOP + scope.loops);
     const Operand counter = swizzled(Type::TEMPORARY, spare, il::replicate(il::Selector::X));
     const Operand counter_lane = masked(Type::TEMPORARY, spare, 1);
-    const bool counts = draws(Feature::JUMPS, 30);
+    const bool counts = knobs_.features.has(Feature::OPEN_LOOPS) || draws(Feature::JUMPS, 30);
     const bool repeats = random_.chance(35);
     const std::vector<LaneSet> defined_before = arithmetic_.defined;
     const bool had_counter = std::exchange(arithmetic_.has_loop_counter, !repeats);

@@ -28,6 +28,8 @@ enum class Feature : uint32_t {
   RELATIVE_ADDRESSES = 1 << 12,
   RUN_TIME_FLOW = 1 << 13,  // Loop counts and boolean conditions come from the environment.
   STREAM_WRITES = 1 << 14,
+
+  OPEN_LOOPS = 1 << 15,  // Every loop keeps a count of its own, and the loop constant allows all the passes it wants.
 };
 
 using Features = Flags<Feature>;
