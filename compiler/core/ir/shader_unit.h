@@ -22,7 +22,6 @@ enum class UnitFlag : uint32_t {
   LINKED = 0x4,    // sources name their producers
   DETACHED = 0x8,  // and no longer their registers
   SSA_LEFT = 0x20,
-  DEF_USE = 0x40,  // the phase in which passes may rewrite by walking from a value to its users
   REGISTERS_ALLOCATED = 0x200,
   HAS_SPILL_DATA = 0x400,
   EXPORTS_LOWERED = 0x800,

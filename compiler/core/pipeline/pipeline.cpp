@@ -39,10 +39,6 @@ class Pipeline {
     stopped_ = pass == observer_->last_pass;
   }
 
-  void set_def_use(bool on) {
-    if (!stopped_) unit_.flags.set(UnitFlag::DEF_USE, on);
-  }
-
   void release_scratch() {
     if (!stopped_) unit_.scratch().release();
   }
@@ -95,7 +91,6 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
     pipeline.run(Pass::NARROW_CHANNELS, narrow_channels);
   }
   if (enabled(Option::LITERAL_COPY_PROPAGATION)) pipeline.run(Pass::PROPAGATE_LITERAL_COPIES, propagate_literal_copies);
-  pipeline.set_def_use(true);
   if (enabled(Option::DEAD_CODE_ELIMINATION)) pipeline.run(Pass::ELIMINATE_DEAD_CODE, eliminate_dead_code);
   pipeline.run(Pass::ASSIGN_LITERAL_REGISTERS, assign_literal_registers);
   if (processes_vertices(unit.kind)) pipeline.run(Pass::MARK_SPECIAL_OUTPUT_FEEDERS, mark_special_output_feeders);
@@ -103,20 +98,14 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
   pipeline.run(Pass::TRACE_COLOUR_OUTPUT_DEPENDENCIES, trace_colour_output_dependencies);
 
   // Compute it with less.
-  if (enabled(Option::CONTROL_FLOW_OPTIMISATION)) {
-    pipeline.run(Pass::OPTIMISE_CONTROL_FLOW, optimise_control_flow);
-  } else {
-    pipeline.set_def_use(false);
-  }
+  if (enabled(Option::CONTROL_FLOW_OPTIMISATION)) pipeline.run(Pass::OPTIMISE_CONTROL_FLOW, optimise_control_flow);
   pipeline.run(Pass::REWRITE_EMIT_COUNTS, finish_kind2_output_rewrite);
 
   if (enabled(Option::CFG_CLEANUP)) pipeline.run(Pass::CLEANUP_CFG, cleanup_cfg);
   if (enabled(Option::VECTOR_PACKING)) {
     pipeline.run(Pass::NARROW_BEFORE_PACKING, narrow_channels);
-    pipeline.set_def_use(true);
     if (enabled(Option::DEAD_CODE_ELIMINATION)) pipeline.run(Pass::ELIMINATE_BEFORE_PACKING, eliminate_dead_code);
     pipeline.run(Pass::PACK_VECTORS, nullptr);
-    pipeline.set_def_use(false);
   }
 
   // Fit it to the machine.

@@ -15,7 +15,8 @@ namespace tessu::compiler {
 namespace {
 
 bool places_fetches(const ShaderUnit& unit) {
-  return unit.is_pixel() && unit.option_enabled(Option::CODE_SINKING) && !unit.target().has(TargetFlag::NO_CODE_SINKING) &&
+  return unit.is_pixel() && unit.option_enabled(Option::CODE_SINKING) &&
+         !unit.target().has(TargetFlag::NO_CODE_SINKING) &&
          unit.compiler().settings.compile_mode != CompileMode::NO_CODE_SINKING;
 }
 
@@ -45,7 +46,6 @@ void optimise_loops(ShaderUnit& unit) {
 void optimise_control_flow(ShaderUnit& unit) {
   if (unit.option_enabled(Option::COMBINER)) optimise_values_and_ifs(unit);
   unit.target().control_flow_hook(unit);
-  unit.flags.clear(UnitFlag::DEF_USE);
 
   if (unit.option_enabled(Option::HARDWARE_LOOPS)) optimise_loops(unit);
   if (unit.is_pixel()) unit.target().control_flow_hook_pixel(unit);

@@ -113,7 +113,7 @@ void narrow_channels(ShaderUnit& unit) {
   });
   for (const Merge& merge : merges) relink(merge);
 
-  unit.flags.set({UnitFlag::DEF_USE, UnitFlag::CHANNELS_NARROWED});
+  unit.flags.set(UnitFlag::CHANNELS_NARROWED);
 }
 
 }  // namespace tessu::compiler

@@ -7,8 +7,7 @@ namespace tessu::test {
 using namespace compiler;
 
 void HandBuiltUnit::start_over() {
-  new_unit(ShaderKind::PIXEL)
-      .flags.set({UnitFlag::TRANSLATED, UnitFlag::SSA, UnitFlag::LINKED, UnitFlag::DETACHED, UnitFlag::DEF_USE});
+  new_unit(ShaderKind::PIXEL).flags.set({UnitFlag::TRANSLATED, UnitFlag::SSA, UnitFlag::LINKED, UnitFlag::DETACHED});
   level_ = outputs_ = 0;
   continue_in(unit().new_block());
 }

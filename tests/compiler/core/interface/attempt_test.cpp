@@ -156,7 +156,6 @@ TEST_F(AttemptTest, OptionsGatePassesAndAnObserverCanStopEarly) {
   EXPECT_FALSE(runs(Pass::ASSIGN_LITERAL_REGISTERS, Pass::PROPAGATE_LITERAL_COPIES));
   enable(Option::LITERAL_COPY_PROPAGATION);
   EXPECT_TRUE(runs(Pass::PROPAGATE_LITERAL_COPIES, Pass::PROPAGATE_LITERAL_COPIES));
-  EXPECT_FALSE(unit().has(UnitFlag::DEF_USE)) << "a stopped pipeline leaves the unit as the pass left it";
 }
 
 }  // namespace
