@@ -235,6 +235,49 @@ TEST_F(WideMachine, AGroupBecomesAnAddWhereThereIsRoomAndElseRidesWithItsReader)
   }
 }
 
+TEST_F(WideMachine, AMixHoldsItsSourcesUntilItsReaderIssues) {
+  IrInstruction& left = add(Opcode::FLOOR, ALL_LANES, {input(0)});
+  IrInstruction& right = add(Opcode::FRACTION, ALL_LANES, {input(1)});
+  IrInstruction& mix = add(Opcode::MIX, ALL_LANES, {{left, Swizzle("xy__")}, {right, Swizzle("__xy")}});
+  IrInstruction& late = add(Opcode::MAX, Lanes("xy"), {chain(3), right});
+  IrInstruction& reader = add(Opcode::ADD, ALL_LANES, {mix, {late, Swizzle("xyxy")}});
+  output(reader);
+
+  ASSERT_EQ(check_schedule(), "");
+  EXPECT_NE(late.dest.number, left.dest.number);
+  EXPECT_NE(late.dest.number, right.dest.number);
+  EXPECT_EQ(reader.producer(3), &left);
+  EXPECT_EQ(reader.producer(4), &right);
+}
+
+TEST_F(WideMachine, ASharedRegisterIsReadBeforeItIsWrittenAgain) {
+  const auto write_shared = [&](IrInstruction& value) -> IrInstruction& {
+    IrInstruction& write = add(Opcode::MOVE, ALL_LANES, {value});
+    write.dest = {RegisterFile::SR, 0};
+    return write;
+  };
+  IrInstruction& first = write_shared(input(0));
+  IrInstruction& reader = add(Opcode::ADD, ALL_LANES, {first, chain(3)});
+  IrInstruction& second = write_shared(input(1));
+  output(add(Opcode::ADD, ALL_LANES, {reader, second}));
+
+  ASSERT_EQ(schedule(), ErrorCode::NONE);
+  EXPECT_GE(group_of(second), group_of(reader));
+}
+
+TEST_F(Velkor, AFetchThatReadsTheOneBeforeItThroughACopyWaitsForIt) {
+  IrInstruction& first = add(Opcode::VERTEX_FETCH, ALL_LANES, {{input(0), XXXX}});
+  first.dest = {RegisterFile::MFN, 0};
+  IrInstruction& copy = add(Opcode::INDEXED_COPY, ALL_LANES, {first});
+  IrInstruction& second = add(Opcode::VERTEX_FETCH, ALL_LANES, {{copy, YYYY}});
+  output(second);
+
+  ASSERT_EQ(schedule(), ErrorCode::NONE);
+  EXPECT_EQ(group_of(copy), group_of(first));
+  EXPECT_FALSE(first.has(InstructionFlag::CLAUSE_BOUNDARY));
+  EXPECT_TRUE(second.has(InstructionFlag::CLAUSE_BOUNDARY));
+}
+
 TEST_F(WideMachine, SharedResultsLeaveTheQueueInOrder) {
   for (const auto& [merges, drains] : {std::pair{false, false}, {true, false}, {false, true}}) {
     start_over();

@@ -5,8 +5,6 @@
 namespace tessu::compiler {
 namespace {
 
-constexpr int USUAL_EDGE_COUNT = 4;
-
 bool is_outstanding(const SchedEdge& edge) { return edge.is_data() && !edge.to->is_issued(); }
 
 void attach_to_producer(SchedEdge& edge) {
@@ -42,11 +40,19 @@ DependenceGraph::DependenceGraph(ShaderUnit& unit)
       counter_(unit.target().group_counter()),
       nodes_(unit.scratch()),
       outside_nodes_(unit.scratch()),
-      by_id_(unit.scratch(), unit.instruction_id_count()) {}
+      by_id_(unit.scratch(), unit.instruction_id_count()),
+      spare_nodes_(unit.scratch()),
+      spare_edges_(unit.scratch()) {}
 
 SchedNode& DependenceGraph::new_node(IrInstruction& instruction) {
-  SchedNode& node = unit_.scratch().make<SchedNode>(unit_.scratch(), instruction);
-  node.out_edges.reserve(USUAL_EDGE_COUNT);
+  if (spare_nodes_.empty()) return unit_.scratch().make<SchedNode>(unit_.scratch(), instruction);
+
+  SchedNode* const spare = spare_nodes_.take_last();
+  PtrVector<SchedEdge> in_edges = std::move(spare->in_edges);
+  PtrVector<SchedEdge> out_edges = std::move(spare->out_edges);
+  SchedNode& node = *new (spare) SchedNode(unit_.scratch(), instruction);
+  node.in_edges = std::move(in_edges);
+  node.out_edges = std::move(out_edges);
   return node;
 }
 
@@ -62,7 +68,6 @@ SchedNode& DependenceGraph::node_of(IrInstruction& producer) {
 
 SchedNode& DependenceGraph::add_node(IrInstruction& instruction) {
   SchedNode& node = new_node(instruction);
-  node.in_edges.reserve(USUAL_EDGE_COUNT);
   node.position = nodes_.size();
   node.is_fetch_type = counter_.is_fetch_type(instruction);
   adopt(node);
@@ -88,13 +93,20 @@ SchedNode& DependenceGraph::create_sched_node(IrInstruction& instruction, const 
 
 void DependenceGraph::clear() {
   for (PtrVector<SchedNode>* nodes : {&nodes_, &outside_nodes_}) {
-    for (const SchedNode* node : *nodes) by_id_[node->instruction->id()] = nullptr;
+    for (SchedNode* node : *nodes) {
+      by_id_[node->instruction->id()] = nullptr;
+      spare_edges_.append(node->in_edges);
+      node->in_edges.clear();
+      node->out_edges.clear();
+    }
+    spare_nodes_.append(*nodes);
     nodes->clear();
   }
 }
 
 SchedEdge& DependenceGraph::add_edge(const SchedEdge& edge) {
-  SchedEdge& added = unit_.scratch().make<SchedEdge>(edge);
+  SchedEdge& added = spare_edges_.empty() ? unit_.scratch().make<SchedEdge>() : *spare_edges_.take_last();
+  added = edge;
   added.to->in_edges.push_back(&added);
   attach_to_producer(added);
   return added;

@@ -58,6 +58,9 @@ class DependenceGraph {
   PtrVector<SchedNode> nodes_;
   PtrVector<SchedNode> outside_nodes_;
   PtrVector<SchedNode> by_id_;
+  // From earlier blocks, so that the largest block decides how much memory the graph takes.
+  PtrVector<SchedNode> spare_nodes_;
+  PtrVector<SchedEdge> spare_edges_;
 };
 
 // Counts the edge's lanes towards its producer's outstanding uses, or with -1 takes them off.

@@ -126,7 +126,7 @@ class Selection {
     const IrInstruction& instruction = *node.instruction;
     if (node.pairable) {
       SchedNode* partner = model_.find_partner(node, state_.graph.nodes());
-      if (partner && partner != &node) state_.graph.adopt(*partner);
+      if (partner && !state_.graph.find_node(*partner->instruction)) state_.graph.adopt(*partner);
       return partner;
     }
     if (model_.can_accept(instruction)) return &node;

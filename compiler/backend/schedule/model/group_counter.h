@@ -6,7 +6,7 @@
 
 namespace tessu::compiler {
 
-class [[gnu::visibility("hidden")]] GroupCounter {
+class GroupCounter {
  public:
   virtual void reset();
   virtual bool can_accept(const IrInstruction&) const { return true; }

@@ -25,7 +25,7 @@ struct InsertionPoint {
   bool scalar_unit_free = false;  // it takes a copy of any one lane, as its last member
 };
 
-class [[gnu::visibility("hidden")]] IssueModel {
+class IssueModel {
  public:
   static constexpr int NO_SPLIT = 0;
   static constexpr int SPLIT_CLASS_COUNT = 3;

@@ -6,7 +6,7 @@
 
 namespace tessu::compiler {
 
-class [[gnu::visibility("hidden")]] CompositeIssueModel : public IssueModel {
+class CompositeIssueModel : public IssueModel {
  public:
   explicit CompositeIssueModel(ShaderCompiler & compiler) : IssueModel(compiler) {}
 

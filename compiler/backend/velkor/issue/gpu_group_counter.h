@@ -5,7 +5,7 @@
 
 namespace tessu::compiler {
 
-class [[gnu::visibility("hidden")]] GpuGroupCounter : public GroupCounter {
+class GpuGroupCounter : public GroupCounter {
  public:
   void reset() override;
   bool can_accept(const IrInstruction& instruction) const override;
