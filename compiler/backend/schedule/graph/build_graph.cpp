@@ -41,7 +41,8 @@ void add_merge_dependence(DependenceGraph& graph, SchedNode& node) {
   const bool meets_in_register = unit.option_enabled(Option::SCHEDULER_REGISTERS) &&
                                  writes_temp_register(instruction) && !instruction.has(InstructionFlag::GLOBAL);
   if (meets_in_register && unit.option_enabled(Option::PARTIAL_WRITE_REORDERING)) return;
-  graph.add_order_edge(graph.node_of(*instruction.merge_producer()), node, EdgeKind::OVERLAP, meets_in_register ? 0 : 1);
+  graph.add_order_edge(graph.node_of(*instruction.merge_producer()), node, EdgeKind::OVERLAP,
+                       meets_in_register ? 0 : 1);
 }
 
 // A mix or a group computes nothing: its reader reads their sources.

@@ -87,7 +87,8 @@ bool is_ready(const SchedulerState& state, const SchedNode& node) {
   if (state.cycle < node.earliest_cycle || !has_turn_at_queue(state, node)) return false;
   // A fetch that reads a fetch belongs to a later clause.
   return !node.is_fetch_type || !any_of(node.in_edges, [&](const SchedEdge* edge) {
-    return edge->carries_fetch && edge->from->is_fetch_type && edge->from->issue_cycle >= state.phase.last_fetch_phase_end;
+    return edge->carries_fetch && edge->from->is_fetch_type &&
+           edge->from->issue_cycle >= state.phase.last_fetch_phase_end;
   });
 }
 

@@ -37,7 +37,8 @@ void take_result_late(SchedulerState& state, const SchedNode& access, Lanes& wri
     if (!edge->is_data() || reader.is_issued() || reader.unsatisfied_predecessors > 0) continue;
     if (written.overlaps(reader.written_lanes()) || !state.model.can_accept(*reader.instruction)) {
       state.group.for_each_slotted([&](SchedNode& member) {
-        if (member.instruction->producer(1) == access.instruction) member.instruction->flags.clear(InstructionFlag::POPS_QUEUE);
+        if (member.instruction->producer(1) == access.instruction)
+          member.instruction->flags.clear(InstructionFlag::POPS_QUEUE);
       });
       commit_and_clear(state);
       state.model.reset();

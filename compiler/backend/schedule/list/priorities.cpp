@@ -12,9 +12,7 @@ constexpr int FEW_RESOURCES = 6;
 constexpr int UNLIMITED_CLAUSE = 1024;
 
 struct FetchCensus {
-  int widest_level() const {
-    return max(max(per_level[0], per_level[1]), max(per_level[2], per_level[3]));
-  }
+  int widest_level() const { return max(max(per_level[0], per_level[1]), max(per_level[2], per_level[3])); }
 
   int per_level[COUNTED_LEVELS] = {};
   int deepest_level = 0;

@@ -1,5 +1,5 @@
-// Which node is the most urgent. A block is scheduled in one of two modes: to hide latency, the critical path first, or,
-// where that would pile up values, to keep register pressure low, those first that free the most lanes.
+// Which node is the most urgent. A block is scheduled in one of two modes: to hide latency, the critical path first,
+// or, where that would pile up values, to keep register pressure low, those first that free the most lanes.
 #pragma once
 
 #include "compiler/backend/schedule/list/scheduler_state.h"

@@ -32,7 +32,8 @@ class Selection {
  private:
   bool runs_too_far_ahead(const SchedNode& node) const {
     if (!state_.pressure_mode || state_.phase.fetching || node.priority > 0) return false;
-    return node.position > min(state_.arithmetic.lowest_position, state_.fetches.lowest_position) + model_.position_window();
+    return node.position >
+           min(state_.arithmetic.lowest_position, state_.fetches.lowest_position) + model_.position_window();
   }
 
   SchedNode* set_aside(SchedNode& node) {
@@ -162,7 +163,8 @@ class Selection {
   SchedNode* pick_ready_node() {
     for (SchedNode& node : state_.ready_list()) {
       if (runs_too_far_ahead(node)) return nullptr;
-      if (!node.value_group || needs_forwarding(state_, node) || !state_.counter.can_accept(*node.instruction)) continue;
+      if (!node.value_group || needs_forwarding(state_, node) || !state_.counter.can_accept(*node.instruction))
+        continue;
       if (!model_.can_accept(*node.instruction)) {
         if (!model_.group_empty()) continue;
         if (SchedNode* copy = copy_conflicting_source(state_, node)) return copy;

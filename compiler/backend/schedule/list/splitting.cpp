@@ -41,7 +41,9 @@ bool is_lane_of(const IrInstruction& piece, const IrInstruction& whole) {
   return whole.info().is_channelwise() && piece.source_count() == whole.source_count();
 }
 
-bool sums_products(const IrInstruction& whole) { return whole.is(Opcode::SUM_OF_PRODUCTS, Opcode::SUM_OF_PRODUCTS_ALT); }
+bool sums_products(const IrInstruction& whole) {
+  return whole.is(Opcode::SUM_OF_PRODUCTS, Opcode::SUM_OF_PRODUCTS_ALT);
+}
 
 // Rewrites a node into what is left of it beside a piece.
 class Splitter {
@@ -151,14 +153,17 @@ class Splitter {
 
     for (int i : from_to(ADDEND + 1, whole_.source_count())) drop_reads(i);
     whole_.change_opcode(whole_.is(Opcode::SUM_OF_PRODUCTS) ? Opcode::MAD : Opcode::MAD_IEEE);
-    for (int i : {1, 2, ADDEND}) whole_.set_swizzle(i, Swizzle::replicate(whole_.source(i).swizzle[i == ADDEND ? Y : X]));
+    for (int i : {1, 2, ADDEND})
+      whole_.set_swizzle(i, Swizzle::replicate(whole_.source(i).swizzle[i == ADDEND ? Y : X]));
     clear_unread_source_channels(whole_);
   }
 
   static Swizzle only_at(int lane, int channel) { return SWIZZLE_NONE.with(lane, channel); }
 
   void drop_reads(int operand) {
-    graph_.remove_in_edges(node_, [&](const SchedEdge& edge) { return edge.is_data() && edge.reading.operand == operand && operand <= whole_.source_count(); });
+    graph_.remove_in_edges(node_, [&](const SchedEdge& edge) {
+      return edge.is_data() && edge.reading.operand == operand && operand <= whole_.source_count();
+    });
   }
 
   void move_source(int from, int to) {

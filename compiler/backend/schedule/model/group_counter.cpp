@@ -27,9 +27,8 @@ void GroupCounter::note_fetch(const SchedNode& node) {
 
 bool GroupCounter::waits_for_open_clause(const SchedNode& node) const {
   if (node.instruction->has(InstructionFlag::TAKES_NO_SLOT)) return false;
-  return any_of(node.in_edges, [&](const SchedEdge* edge) {
-    return edge->carries_fetch && edge->from->issue_cycle >= clause_start_;
-  });
+  return any_of(node.in_edges,
+                [&](const SchedEdge* edge) { return edge->carries_fetch && edge->from->issue_cycle >= clause_start_; });
 }
 
 }  // namespace tessu::compiler

@@ -10,7 +10,7 @@ class GroupCounter {
  public:
   virtual void reset();
   virtual bool can_accept(const IrInstruction&) const { return true; }
-  virtual void accept(SchedNode & node);
+  virtual void accept(SchedNode& node);
   virtual void close_group(const CycleGroup&) {}
 
   int clause_start() const { return clause_start_; }

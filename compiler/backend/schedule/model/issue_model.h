@@ -37,10 +37,10 @@ class IssueModel {
   virtual void reopen_group() { reset(); }
   virtual void end_group() { reset(); }
   virtual bool can_accept(const IrInstruction& instruction) const = 0;
-  virtual void accept(IrInstruction & instruction) = 0;
+  virtual void accept(IrInstruction& instruction) = 0;
   virtual bool group_empty() const = 0;
   virtual bool group_full() const { return false; }
-  virtual void place_in_group(SchedNode & node, CycleGroup & group) const;
+  virtual void place_in_group(SchedNode& node, CycleGroup& group) const;
 
   // Instructions.
 
@@ -81,7 +81,7 @@ class IssueModel {
   // Index registers, constant windows and the queue of the local data share.
 
   // The load that is pending, or else a new one.
-  virtual IrInstruction& make_index_move(IrInstruction * pending, const IrInstruction& index_move);
+  virtual IrInstruction& make_index_move(IrInstruction* pending, const IrInstruction& index_move);
   virtual bool shares_index_registers() const { return false; }
   virtual bool can_merge_queue_read(const SchedNode& /*queued*/, const SchedNode&) const { return false; }
   virtual bool constant_slots_compatible(int /*slot*/, int /*other*/) const { return false; }
@@ -120,7 +120,7 @@ class IssueModel {
   int score_budget(const SchedNode& node) const;
 
  protected:
-  explicit IssueModel(ShaderCompiler & compiler) : compiler_(compiler) {}
+  explicit IssueModel(ShaderCompiler& compiler) : compiler_(compiler) {}
   ~IssueModel() = default;
 
   IrInstruction& new_index_load(Opcode opcode, const IrInstruction& index_move) const;

@@ -24,7 +24,8 @@ const Block* origin_of_source(const IrInstruction& phi, int i) {
 
 FixedLiveness::FixedLiveness(ShaderUnit& unit) : sets_(unit.scratch(), unit.block_id_count()) {
   const int register_count = unit.target().registers.total_physical_registers();
-  for (const Block& block : unit.blocks()) sets_[block.id()] = &unit.scratch().make<Sets>(unit.scratch(), register_count);
+  for (const Block& block : unit.blocks())
+    sets_[block.id()] = &unit.scratch().make<Sets>(unit.scratch(), register_count);
   for_each_instruction(unit, [&](const IrInstruction& instruction) { note_reads(instruction); });
 
   for (bool changed = true; changed;) {

@@ -32,7 +32,8 @@ void mark_values_that_leave_their_block(IrInstruction& instruction) {
 
 // The temporary whose register the instruction would best write.
 const IrInstruction* register_partner(const IrInstruction& instruction) {
-  const IrInstruction* partner = is_plain_full_move(instruction) ? instruction.producer(1) : instruction.merge_producer();
+  const IrInstruction* partner =
+      is_plain_full_move(instruction) ? instruction.producer(1) : instruction.merge_producer();
   return partner && writes_temp_register(*partner) ? partner : nullptr;
 }
 

@@ -119,7 +119,8 @@ int CompositeIssueModel::split_class(const IrInstruction& instruction) const {
   if (!writes_temp_register(instruction)) return NO_SPLIT;
   const WriteMask mask = instruction.dest.mask;
   const bool two_lanes = mask.computed_lanes().count() == 2 && mask.constant_lanes().empty();
-  const bool splits = is_one_lane_mad(instruction) || (two_lanes && vector_form_switchable(instruction, previous_scalar_));
+  const bool splits =
+      is_one_lane_mad(instruction) || (two_lanes && vector_form_switchable(instruction, previous_scalar_));
   return splits ? SCALAR_PIECE : NO_SPLIT;
 }
 

@@ -9,7 +9,7 @@ class GpuGroupCounter : public GroupCounter {
  public:
   void reset() override;
   bool can_accept(const IrInstruction& instruction) const override;
-  void accept(SchedNode & node) override;
+  void accept(SchedNode& node) override;
   void close_group(const CycleGroup& group) override;
 
   bool is_fetch(const IrInstruction& instruction) const override;
@@ -17,7 +17,7 @@ class GpuGroupCounter : public GroupCounter {
   bool is_class_b(const IrInstruction& instruction) const override;
 
  private:
-  void close_on(SchedNode & node);
+  void close_on(SchedNode& node);
 
   bool in_arithmetic_ = false;
   // While one of these has readers to come, the clause cannot change. They are chained through next_reader.

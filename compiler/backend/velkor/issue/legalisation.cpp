@@ -164,7 +164,8 @@ bool legalise_sources(IrInstruction& instruction, CopyCache& cache) {
       expand_absolute_constant(instruction, i, cache);
       changed = true;
     }
-    if (reads_plain_temporaries && (operand_regfile_is_constant(instruction, i) || instruction.source(i).has_modifier())) {
+    if (reads_plain_temporaries &&
+        (operand_regfile_is_constant(instruction, i) || instruction.source(i).has_modifier())) {
       insert_source_copy(instruction, i, cache);
       changed = true;
     }
