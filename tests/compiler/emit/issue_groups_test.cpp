@@ -1,6 +1,8 @@
 // Issue groups with their registers chosen by hand, for the arrangements that the allocator seldom makes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "compiler/backend/emit/emit_program.h"
 #include "compiler/core/registers/literal_pool.h"
 #include "tests/models/execution/execution.h"
@@ -53,7 +55,8 @@ class IssueGroups : public testing::Test, public HandBuiltUnit {
     if (emit() != ErrorCode::NONE) return "no program";
     Execution execution = execute(result, environment);
     std::string text = execution.error;
-    for (int n = 0; n < exports; ++n) text += to_string(execution.results.outputs[{Slot::Usage::PIXEL_COLOUR, n}]) + " ";
+    for (int n = 0; n < exports; ++n)
+      text += to_string(execution.results.outputs[{Slot::Usage::PIXEL_COLOUR, n}]) + " ";
     return text + std::to_string(result.statistics.alu_instruction_count - exports);
   }
 
@@ -95,9 +98,9 @@ TEST_F(IssueGroups, RedundantMoveGoesUnlessItsResultIsForwarded) {
 
 TEST_F(IssueGroups, MoveOfZeroBorrowsTheConstantBesideIt) {
   IrInstruction& constant = unit().new_instruction(Opcode::LITERAL_DEF, Destination(RegisterFile::C, 100), {});
-  environment.constants[100] = {5, 6, 7, 8};
+  environment.constants[100] = {INFINITY, 6, 7, 8};
   grouped(write(0, "xy", Opcode::ADD, {*r[1], constant}));
-  EXPECT_EQ(outcome({&write(0, "z", Opcode::SCALAR_MOVE, {float_literal(unit(), 0)})}), "(16, 18, 0, 4) 1");
+  EXPECT_EQ(outcome({&write(0, "z", Opcode::SCALAR_MOVE, {float_literal(unit(), 0)})}), "(inf, 18, 0, 4) 1");
 }
 
 TEST_F(IssueGroups, ExportOfAZeroSparesTheLanesOfAnother) {
@@ -107,6 +110,13 @@ TEST_F(IssueGroups, ExportOfAZeroSparesTheLanesOfAnother) {
   second.dest.mask.set(Y, LaneWrite::ONE);
   second.dest.mask.set(Z, LaneWrite::ZERO);
   EXPECT_EQ(outcome({}), "(21, 1, 0, 14) (_, _, _, _) 1");
+}
+
+TEST_F(IssueGroups, FogTravelsInTheScalarHalfOfTheColour) {
+  IrInstruction& colour = output(*r[2]);
+  colour.rebuild(Opcode::EXPORT_COLOUR_FOG, {*r[2], *r[1]});
+  ASSERT_EQ(emit(), ErrorCode::NONE);
+  EXPECT_NE(to_string(result).find("max o0, r2, r2  ||  add _, k30.x, r1.x"), std::string::npos) << to_string(result);
 }
 
 TEST_F(IssueGroups, OutputScaleIsRefused) {

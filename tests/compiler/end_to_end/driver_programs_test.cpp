@@ -116,6 +116,8 @@ TEST(DriverPrograms, TheLargestPassThroughThePublicInterface) {
   EXPECT_EQ(compare_execution(pixel.result, trials.pixel), "");
   EXPECT_EQ(compare_execution(vertex.result, trials.vertex, &pixel.result), "");
   EXPECT_EQ(host.live_blocks(), 0);
+  RecordProperty("vertex_bytes", static_cast<int>(vertex.result.program_size));
+  RecordProperty("vertex_registers", static_cast<int>(vertex.result.statistics.register_count));
 }
 
 }  // namespace

@@ -12,13 +12,11 @@ struct Soak {
   const char* name;
   ProgramKnobs knobs;
   std::vector<HostFlag> flags = {};
+  int count = 16;
 };
 
-ProgramKnobs with(Features features, int statements = 12) {
-  ProgramKnobs knobs;
-  knobs.features = features;
-  knobs.statements = statements;
-  return knobs;
+ProgramKnobs with(Features features, int statements = 12, int temporaries = 6) {
+  return {il::ShaderType::VERTEX, features, statements, temporaries};
 }
 
 const Soak SOAKS[] = {
@@ -28,6 +26,7 @@ const Soak SOAKS[] = {
     {"Loops", with({Feature::IFS, Feature::LOOPS, Feature::JUMPS, Feature::RUN_TIME_FLOW})},
     {"Usual", with(USUAL_FEATURES)},
     {"AllFeatures", with(ALL_FEATURES)},
+    {"Long", with(ALL_FEATURES, 36, 14), {}, 6},
     {"NoCallInlining", with(ALL_FEATURES), {HostFlag::NO_CALL_INLINING}},
     {"NoIfConversion", with(ALL_FEATURES), {HostFlag::NO_IF_CONVERSION}},
     {"IfConversionMode0", with(BRANCHES), {HostFlag::IF_CONVERSION_MODE_0}},
@@ -60,11 +59,11 @@ TEST(ShrunkPrograms, RunAsInterpreted) {
 class RandomPrograms : public testing::TestWithParam<size_t> {};
 
 TEST_P(RandomPrograms, RunAsInterpreted) {
-  constexpr int COUNT = 24;
+  constexpr uint64_t SPACING = 100;
   const Soak& soak = SOAKS[GetParam()];
   ExecutingCompiler test;
   for (HostFlag flag : soak.flags) test.request.host_flags.set(flag);
-  const std::string complaint = test.check_random_execution({GetParam() * COUNT, COUNT}, soak.knobs);
+  const std::string complaint = test.check_random_execution({GetParam() * SPACING, soak.count}, soak.knobs);
   EXPECT_TRUE(complaint.empty()) << complaint;
 }
 

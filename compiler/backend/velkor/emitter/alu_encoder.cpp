@@ -63,11 +63,12 @@ AluOperation scalar_operation(const IrInstruction& instruction, const std::optio
   }
   if (!is_move_or_export(instruction)) return operation_of(instruction, instruction.source_count());
 
-  const AluDestination dest = encode_destination(instruction);
+  AluDestination dest = encode_destination(instruction);
   const AluSource source = moved_source(instruction);
-  // The scheduler pairs a move of zero with anything: 0 = c - c.
+  // The scheduler pairs a move of zero with anything: 0 = c - c, saturated in case c is infinite.
   if (const AluSource* rival = moves_zero(instruction) ? rival_constant(vector, source) : nullptr) {
     const AluSource constant{rival->number, Swizzle::replicate(X), rival->bank, rival->indexing};
+    dest.saturate = true;
     return {Opcode::SCALAR_SUBTRACT, dest, {constant, constant}};
   }
   return scalar_move(dest, source);
