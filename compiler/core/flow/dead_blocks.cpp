@@ -46,9 +46,7 @@ void remove_dead_arm(Block& header, Block& arm) {
 void hand_over_inner_ifs(const IfHeaderBlock& header) {
   for (const Block* block = header.next(); block != header.footer; block = block->next()) {
     IfHeaderBlock* const inner = block->as<IfHeaderBlock>();
-    if (!inner || inner->parent != &header) continue;
-    inner->parent = header.parent;
-    inner->top_level_if = header.top_level_if;
+    if (inner && inner->parent == &header) inner->parent = header.parent;
   }
 }
 

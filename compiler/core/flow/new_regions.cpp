@@ -5,18 +5,11 @@
 namespace tessu::compiler {
 namespace {
 
-// Tells the new if, the one around it and those within it of each other.
+// The ifs directly within the new one have it for their parent.
 void record_nesting(IfHeaderBlock& header) {
-  if (header.parent) {
-    header.parent->flat_arms = false;
-    header.top_level_if = false;
-  }
   for (Block* block = header.then_block; block != header.footer; block = block->next()) {
     IfHeaderBlock* const inner = block->as<IfHeaderBlock>();
-    if (inner || block->is_call_block()) header.flat_arms = false;
-    if (!inner) continue;
-    inner->top_level_if = false;
-    if (inner->parent == header.parent) inner->parent = &header;
+    if (inner && inner->parent == header.parent) inner->parent = &header;
   }
 }
 

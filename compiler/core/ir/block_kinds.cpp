@@ -30,13 +30,6 @@ int loop_channel(const LoopHeaderBlock& loop, int channel, LiteralKey otherwise)
                                                                  : as_integer(otherwise);
 }
 
-Block& copy_if_header(const IfHeaderBlock& original) {
-  auto& copy = original.unit().new_block<IfHeaderBlock>(original.kind());
-  copy.flat_arms = original.flat_arms;
-  copy.top_level_if = original.top_level_if;
-  return copy;
-}
-
 Block& copy_loop_header(const LoopHeaderBlock& original) {
   auto& copy = original.unit().new_block<LoopHeaderBlock>();
   copy.is_rep = original.is_rep;
@@ -59,7 +52,7 @@ Block& new_block_like(const Block& block) {
   ShaderUnit& unit = block.unit();
   switch (block.kind()) {
     case BlockKind::IF_HEADER:
-    case BlockKind::IF_HEADER_S: return copy_if_header(block.to<IfHeaderBlock>());
+    case BlockKind::IF_HEADER_S: return unit.new_block<IfHeaderBlock>(block.kind());
     case BlockKind::IF_FOOTER:
     case BlockKind::IF_FOOTER_S: return unit.new_block<IfFooterBlock>(block.kind(), nullptr);
     case BlockKind::LOOP_HEADER: return copy_loop_header(block.to<LoopHeaderBlock>());

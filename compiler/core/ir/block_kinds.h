@@ -65,8 +65,6 @@ class IfHeaderBlock : public Block {
   Block* else_block = nullptr;
   IfFooterBlock* footer = nullptr;
   IfHeaderBlock* parent = nullptr;  // the if that was open when this one was
-  bool flat_arms = true;            // no if and no call lies inside
-  bool top_level_if = true;         // it lies in no other if
   bool chained = false;
   IfHeaderBlock* previous_in_chain = nullptr;
 };

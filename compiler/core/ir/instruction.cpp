@@ -192,7 +192,6 @@ IrInstruction& IrInstruction::clone() const {
   if (!is_root()) unit_->remove_root(twin);
   twin.flags = flags | InstructionFlag::LIVE;
   twin.has_destination = has_destination;
-  twin.predicate_mode = predicate_mode;
   twin.live_lanes = live_lanes;
   twin.dest = dest;
   const bool numbered_by_id = unit_->is_linked() && !unit_->has(UnitFlag::SSA_LEFT) && dest.number == id_ &&

@@ -39,8 +39,7 @@ enum class InstructionFlag : uint64_t {
   NOT_ENCODED = 0x10000,
   HAS_NON_ADD_USER = 0x20000,
   DEFINES_PREDICATE = 0x80000,
-  IS_MERGED_INTO = 0x400000,  // the merge source of a partial write
-  MERGE_RESOLVED = 0x800000,
+  IS_MERGED_INTO = 0x400000,     // the merge source of a partial write
   PREDICATE_SOURCE = 0x2000000,  // feeds a branch, which tests it by this instruction's stored compare kind
   FORWARDED_TO_FIRST = 0x4000000,
   FORWARDED_TO_SECOND = 0x8000000,
@@ -53,8 +52,6 @@ enum class InstructionFlag : uint64_t {
   POPS_QUEUE = 1ull << 48,   // the last to read the oldest result of the local data share
   CLAUSE_HINT = 1ull << 49,  // a read that may go the way of the texture fetches of its clause
 };
-
-enum class PredicateMode : uint8_t { ALWAYS = 0, WHEN_FALSE = 2, WHEN_TRUE = 3 };
 
 using Sources = std::initializer_list<IrOperand>;
 
@@ -173,7 +170,6 @@ class IrInstruction : public ListNode<IrInstruction> {
   int8_t output_scale = 0;  // multiplies the result by 2^output_scale
   // Of a branch; every other opcode has its kind in its row. Use compare_kind() to ask.
   CompareKind stored_compare = CompareKind::EQUAL;
-  PredicateMode predicate_mode = PredicateMode::ALWAYS;
   Lanes live_lanes;  // the channels of the result that are needed, as channel narrowing last found them
   int mark = 0;      // belongs to the pass that is running; see ShaderUnit::new_visit
 

@@ -44,13 +44,9 @@ void FlowBuilder::open_if(IrInstruction& branch) {
   IfHeaderBlock* const parent = innermost_if();
   auto& header = unit_->new_block<IfHeaderBlock>(branch, parent);
   bind_operands(branch);
-  if (parent) {
-    parent->flat_arms = false;
-    header.top_level_if = false;
-    if (unit_->option_enabled(Option::LOWER_BREAKS_AND_CONTINUES)) {
-      parent->flags.set(BlockFlag::NESTED_IF);
-      header.flags.set(BlockFlag::NESTED_IF);
-    }
+  if (parent && unit_->option_enabled(Option::LOWER_BREAKS_AND_CONTINUES)) {
+    parent->flags.set(BlockFlag::NESTED_IF);
+    header.flags.set(BlockFlag::NESTED_IF);
   }
   ifs_.push_back({&header, nullptr});
   if (innermost_loop()) ++innermost_loop()->open_ifs;
@@ -160,7 +156,6 @@ void FlowBuilder::call(int label) {
   SubrEntryBlock& callee = subroutine(label);
   auto& call = unit_->new_block<CallBlock>(&callee);
   callee.call_sites.push_back(&call);
-  if (innermost_if()) innermost_if()->flat_arms = false;
   continue_behind(call);
 }
 

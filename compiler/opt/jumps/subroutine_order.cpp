@@ -42,10 +42,7 @@ void inline_subroutine(SubrEntryBlock& subroutine) {
     unit.insert_block_before(call, *block);
     block->level += call.level;
     if (auto* loop = block->as<LoopHeaderBlock>(); loop && !loop->enclosing_loop) loop->enclosing_loop = outer_loop;
-    if (auto* header = block->as<IfHeaderBlock>(); header && outer_if && !header->parent) {
-      header->parent = outer_if;
-      header->top_level_if = false;
-    }
+    if (auto* header = block->as<IfHeaderBlock>(); header && !header->parent) header->parent = outer_if;
   }
   call.predecessor()->successors.replace(&call, &first);
   first.predecessors.replace(&subroutine, call.predecessor());

@@ -71,7 +71,6 @@ TEST_F(Jumps, AGuardTestsItsFlagForZeroAndKnowsWhatItEncloses) {
       const auto& guard = block.to<IfHeaderBlock>();
       EXPECT_EQ(guard.branch->opcode(), two_sources ? Opcode::BRANCH_COMPARE : Opcode::BRANCH);
       EXPECT_EQ(guard.branch->stored_compare, CompareKind::EQUAL);
-      EXPECT_FALSE(guard.flat_arms);
     }
   }
 }

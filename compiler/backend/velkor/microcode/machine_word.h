@@ -34,6 +34,8 @@ struct MachineWord {
 using FlowWord = MachineWord<6>;
 using AluFetchWord = MachineWord<12>;
 
+enum class PredicateMode : uint8_t { ALWAYS = 0, WHEN_FALSE = 2, WHEN_TRUE = 3 };
+
 // A swizzle names each lane's channel by its distance from the lane, so that the identity is all zeros.
 constexpr uint32_t lane_code(int lane, int channel) { return static_cast<uint32_t>(channel - lane) & 3; }
 
