@@ -1,9 +1,9 @@
 #include "compiler/backend/emit/partial_writes.h"
 
-#include "compiler/backend/regalloc/allocated_registers.h"
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/ir/shader_unit.h"
+#include "compiler/core/registers/allocated_registers.h"
 
 namespace tessu::compiler {
 namespace {

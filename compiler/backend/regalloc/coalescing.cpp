@@ -1,6 +1,6 @@
 #include "compiler/backend/regalloc/coalescing.h"
 
-#include "compiler/backend/regalloc/interference.h"
+#include "compiler/backend/regalloc/values/interference.h"
 #include "compiler/core/flow/block_order.h"
 #include "compiler/core/ir/predicates.h"
 

@@ -3,7 +3,7 @@
 // because copies have gone, until a round finds nothing to merge.
 #pragma once
 
-#include "compiler/backend/regalloc/liveness.h"
+#include "compiler/backend/regalloc/values/liveness.h"
 
 namespace tessu::compiler {
 

@@ -1,6 +1,6 @@
 #include "compiler/backend/regalloc/colouring.h"
 
-#include "compiler/backend/regalloc/allocated_registers.h"
+#include "compiler/core/registers/allocated_registers.h"
 
 namespace tessu::compiler {
 namespace {

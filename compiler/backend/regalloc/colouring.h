@@ -6,7 +6,7 @@
 // are the ones left over.
 #pragma once
 
-#include "compiler/backend/regalloc/allocator_state.h"
+#include "compiler/backend/regalloc/values/allocator_state.h"
 
 namespace tessu::compiler {
 

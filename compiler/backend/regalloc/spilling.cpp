@@ -1,8 +1,8 @@
 #include "compiler/backend/regalloc/spilling.h"
 
-#include "compiler/backend/regalloc/allocated_registers.h"
 #include "compiler/core/ir/issue_groups.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/registers/allocated_registers.h"
 #include "compiler/core/registers/register_arrays.h"
 
 namespace tessu::compiler {

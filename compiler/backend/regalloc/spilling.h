@@ -2,7 +2,7 @@
 // ones left without a register to the target's hooks, which write the code that stores and reloads them.
 #pragma once
 
-#include "compiler/backend/regalloc/allocator_state.h"
+#include "compiler/backend/regalloc/values/allocator_state.h"
 
 namespace tessu::compiler {
 

@@ -1,5 +1,5 @@
-#include "compiler/backend/regalloc/allocated_registers.h"
-#include "compiler/backend/regalloc/allocator_state.h"
+#include "compiler/backend/regalloc/values/allocator_state.h"
+#include "compiler/core/registers/allocated_registers.h"
 #include "tests/compiler/regalloc/scheduled_unit.h"
 
 namespace tessu::test {

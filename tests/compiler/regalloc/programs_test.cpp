@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "compiler/backend/regalloc/allocated_registers.h"
+#include "compiler/core/registers/allocated_registers.h"
 #include "tests/compiler/regalloc/register_flow.h"
 #include "tests/models/execution/executing_compiler.h"
 #include "tests/models/tokens/assembler.h"

@@ -1,4 +1,4 @@
-#include "compiler/backend/regalloc/allocator_state.h"
+#include "compiler/backend/regalloc/values/allocator_state.h"
 #include "compiler/core/registers/register_arrays.h"
 #include "tests/compiler/regalloc/scheduled_unit.h"
 

@@ -1,9 +1,9 @@
 #include "compiler/backend/regalloc/arrays/array_relocation.h"
 
-#include "compiler/backend/regalloc/allocated_registers.h"
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/issue_groups.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/registers/allocated_registers.h"
 
 namespace tessu::compiler {
 namespace {

@@ -2,7 +2,7 @@
 // clauses, the deepest level first, unless the arithmetic runs dry or the fetches are on the critical path.
 #pragma once
 
-#include "compiler/backend/schedule/list/scheduler_state.h"
+#include "compiler/backend/schedule/state/scheduler_state.h"
 
 namespace tessu::compiler {
 

@@ -1,7 +1,7 @@
 // Holds the writes of outputs back until they can go together, where the target finds that worth it.
 #pragma once
 
-#include "compiler/backend/schedule/list/scheduler_state.h"
+#include "compiler/backend/schedule/state/scheduler_state.h"
 
 namespace tessu::compiler {
 

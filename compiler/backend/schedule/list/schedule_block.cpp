@@ -1,16 +1,16 @@
 #include "compiler/backend/schedule/list/schedule_block.h"
 
 #include "compiler/backend/schedule/graph/build_graph.h"
+#include "compiler/backend/schedule/issue/commit.h"
+#include "compiler/backend/schedule/issue/copies.h"
+#include "compiler/backend/schedule/issue/index_registers.h"
+#include "compiler/backend/schedule/issue/issue.h"
+#include "compiler/backend/schedule/issue/memory_queue.h"
 #include "compiler/backend/schedule/list/clause_phases.h"
-#include "compiler/backend/schedule/list/commit.h"
-#include "compiler/backend/schedule/list/copies.h"
-#include "compiler/backend/schedule/list/index_registers.h"
-#include "compiler/backend/schedule/list/issue.h"
-#include "compiler/backend/schedule/list/memory_queue.h"
 #include "compiler/backend/schedule/list/output_grouping.h"
-#include "compiler/backend/schedule/list/priorities.h"
 #include "compiler/backend/schedule/list/selection.h"
 #include "compiler/backend/schedule/list/splitting.h"
+#include "compiler/backend/schedule/state/priorities.h"
 #include "compiler/core/ir/predicates.h"
 
 namespace tessu::compiler {

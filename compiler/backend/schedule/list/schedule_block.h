@@ -1,7 +1,7 @@
 // The list scheduler's main loop: fill a group with the most urgent nodes that fit, commit it, advance the clock.
 #pragma once
 
-#include "compiler/backend/schedule/list/scheduler_state.h"
+#include "compiler/backend/schedule/state/scheduler_state.h"
 
 namespace tessu::compiler {
 

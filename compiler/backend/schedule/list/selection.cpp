@@ -1,11 +1,11 @@
 #include "compiler/backend/schedule/list/selection.h"
 
-#include "compiler/backend/schedule/list/constant_slots.h"
-#include "compiler/backend/schedule/list/copies.h"
-#include "compiler/backend/schedule/list/forwarding.h"
-#include "compiler/backend/schedule/list/index_registers.h"
-#include "compiler/backend/schedule/list/memory_queue.h"
+#include "compiler/backend/schedule/issue/constant_slots.h"
+#include "compiler/backend/schedule/issue/copies.h"
+#include "compiler/backend/schedule/issue/index_registers.h"
+#include "compiler/backend/schedule/issue/memory_queue.h"
 #include "compiler/backend/schedule/list/splitting.h"
+#include "compiler/backend/schedule/state/forwarding.h"
 #include "compiler/core/ir/predicates.h"
 
 namespace tessu::compiler {

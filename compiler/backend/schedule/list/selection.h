@@ -2,7 +2,7 @@
 // set aside for the rest of the cycle.
 #pragma once
 
-#include "compiler/backend/schedule/list/scheduler_state.h"
+#include "compiler/backend/schedule/state/scheduler_state.h"
 
 namespace tessu::compiler {
 

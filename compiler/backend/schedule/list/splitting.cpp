@@ -1,8 +1,8 @@
 #include "compiler/backend/schedule/list/splitting.h"
 
-#include "compiler/backend/schedule/list/constant_slots.h"
-#include "compiler/backend/schedule/list/copies.h"
-#include "compiler/backend/schedule/list/priorities.h"
+#include "compiler/backend/schedule/issue/constant_slots.h"
+#include "compiler/backend/schedule/issue/copies.h"
+#include "compiler/backend/schedule/state/priorities.h"
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/literal_pool.h"

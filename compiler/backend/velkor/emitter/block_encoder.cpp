@@ -1,12 +1,12 @@
 #include "compiler/backend/velkor/emitter/block_encoder.h"
 
-#include "compiler/backend/regalloc/allocated_registers.h"
 #include "compiler/backend/velkor/emitter/alu_encoder.h"
 #include "compiler/backend/velkor/emitter/fetch_encoder.h"
 #include "compiler/backend/velkor/emitter/operands.h"
 #include "compiler/backend/velkor/gpu_target.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/ir/shader_unit.h"
+#include "compiler/core/registers/allocated_registers.h"
 
 namespace tessu::compiler::velkor {
 namespace {

@@ -1,11 +1,11 @@
 // Lowers structured control flow for the Velkor processor. Loops, calls and ifs on boolean constants, which all threads
 // take alike, become flow words; other ifs, breaks and continues become predication.
 #include "compiler/backend/emit/code_emitter.h"
-#include "compiler/backend/regalloc/allocated_registers.h"
 #include "compiler/backend/velkor/emitter/block_encoder.h"
 #include "compiler/backend/velkor/emitter/predication.h"
 #include "compiler/backend/velkor/gpu_target.h"
 #include "compiler/core/ir/shader_unit.h"
+#include "compiler/core/registers/allocated_registers.h"
 
 namespace tessu::compiler {
 namespace velkor {

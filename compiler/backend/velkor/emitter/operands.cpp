@@ -1,8 +1,8 @@
 #include "compiler/backend/velkor/emitter/operands.h"
 
-#include "compiler/backend/regalloc/allocated_registers.h"
 #include "compiler/backend/target/constant_records.h"
 #include "compiler/core/ir/channel_flow.h"
+#include "compiler/core/registers/allocated_registers.h"
 #include "compiler/core/registers/literal_pool.h"
 
 namespace tessu::compiler::velkor {

@@ -1,8 +1,8 @@
 #include "compiler/backend/velkor/emitter/predication.h"
 
-#include "compiler/backend/regalloc/allocated_registers.h"
 #include "compiler/backend/velkor/emitter/operands.h"
 #include "compiler/core/ir/shader_unit.h"
+#include "compiler/core/registers/allocated_registers.h"
 
 namespace tessu::compiler::velkor {
 namespace {

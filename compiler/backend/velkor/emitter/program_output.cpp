@@ -1,8 +1,8 @@
 // What the host needs besides the words: how to set the processor up for the program, and where its inputs and
 // outputs lie.
-#include "compiler/backend/regalloc/allocated_registers.h"
 #include "compiler/backend/velkor/gpu_target.h"
 #include "compiler/core/ir/shader_unit.h"
+#include "compiler/core/registers/allocated_registers.h"
 
 namespace tessu::compiler {
 namespace {

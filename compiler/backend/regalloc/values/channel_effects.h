@@ -2,7 +2,7 @@
 // interference both go by.
 #pragma once
 
-#include "compiler/backend/regalloc/allocator_state.h"
+#include "compiler/backend/regalloc/values/allocator_state.h"
 #include "compiler/core/ir/issue_groups.h"
 
 namespace tessu::compiler {

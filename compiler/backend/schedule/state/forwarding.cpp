@@ -1,4 +1,4 @@
-#include "compiler/backend/schedule/list/forwarding.h"
+#include "compiler/backend/schedule/state/forwarding.h"
 
 namespace tessu::compiler {
 namespace {

@@ -1,7 +1,7 @@
 // The moves and adds that the scheduler inserts to get out of a corner. Each has its node and its edges at once.
 #pragma once
 
-#include "compiler/backend/schedule/list/scheduler_state.h"
+#include "compiler/backend/schedule/state/scheduler_state.h"
 
 namespace tessu::compiler {
 

@@ -1,4 +1,4 @@
-#include "compiler/backend/regalloc/channel_effects.h"
+#include "compiler/backend/regalloc/values/channel_effects.h"
 
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"

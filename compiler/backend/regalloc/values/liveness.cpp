@@ -1,6 +1,6 @@
-#include "compiler/backend/regalloc/liveness.h"
+#include "compiler/backend/regalloc/values/liveness.h"
 
-#include "compiler/backend/regalloc/any_block_sets.h"
+#include "compiler/backend/regalloc/values/any_block_sets.h"
 #include "compiler/core/flow/regions.h"
 #include "compiler/core/ir/predicates.h"
 

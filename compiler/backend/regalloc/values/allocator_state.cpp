@@ -1,7 +1,7 @@
-#include "compiler/backend/regalloc/allocator_state.h"
+#include "compiler/backend/regalloc/values/allocator_state.h"
 
-#include "compiler/backend/regalloc/allocated_registers.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/registers/allocated_registers.h"
 #include "compiler/core/support/hash_set.h"
 
 namespace tessu::compiler {

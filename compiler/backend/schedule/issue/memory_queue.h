@@ -2,7 +2,7 @@
 // that take them issue in that order, ahead of everything else, and all within the clause.
 #pragma once
 
-#include "compiler/backend/schedule/list/scheduler_state.h"
+#include "compiler/backend/schedule/state/scheduler_state.h"
 
 namespace tessu::compiler {
 

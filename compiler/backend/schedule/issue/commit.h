@@ -1,7 +1,7 @@
 // Puts the instructions of a finished group back into the block, with their registers.
 #pragma once
 
-#include "compiler/backend/schedule/list/scheduler_state.h"
+#include "compiler/backend/schedule/state/scheduler_state.h"
 
 namespace tessu::compiler {
 

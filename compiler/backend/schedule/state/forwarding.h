@@ -1,7 +1,7 @@
 // Some targets hand lane z or w of the vector unit's result to an add or a multiply in the same cycle.
 #pragma once
 
-#include "compiler/backend/schedule/list/scheduler_state.h"
+#include "compiler/backend/schedule/state/scheduler_state.h"
 
 namespace tessu::compiler {
 

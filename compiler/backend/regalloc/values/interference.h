@@ -2,7 +2,7 @@
 // that it changes. A copy does not interfere with its source, for the two agree.
 #pragma once
 
-#include "compiler/backend/regalloc/liveness.h"
+#include "compiler/backend/regalloc/values/liveness.h"
 
 namespace tessu::compiler {
 

@@ -1,4 +1,4 @@
-#include "compiler/backend/regalloc/interference.h"
+#include "compiler/backend/regalloc/values/interference.h"
 
 #include "compiler/core/ir/predicates.h"
 

@@ -3,7 +3,7 @@
 // readers have issued or the clause ends.
 #pragma once
 
-#include "compiler/backend/schedule/list/scheduler_state.h"
+#include "compiler/backend/schedule/state/scheduler_state.h"
 
 namespace tessu::compiler {
 

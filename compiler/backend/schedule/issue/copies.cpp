@@ -1,7 +1,7 @@
-#include "compiler/backend/schedule/list/copies.h"
+#include "compiler/backend/schedule/issue/copies.h"
 
-#include "compiler/backend/schedule/list/issue.h"
-#include "compiler/backend/schedule/list/priorities.h"
+#include "compiler/backend/schedule/issue/issue.h"
+#include "compiler/backend/schedule/state/priorities.h"
 #include "compiler/core/ir/predicates.h"
 
 namespace tessu::compiler {

@@ -1,7 +1,7 @@
 // How a node becomes ready, and what follows when it issues.
 #pragma once
 
-#include "compiler/backend/schedule/list/scheduler_state.h"
+#include "compiler/backend/schedule/state/scheduler_state.h"
 
 namespace tessu::compiler {
 

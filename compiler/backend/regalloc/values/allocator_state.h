@@ -3,7 +3,7 @@
 // The attempt leaves the program alone until it has succeeded, so a failed one has nothing to undo.
 #pragma once
 
-#include "compiler/backend/regalloc/interference_graph.h"
+#include "compiler/backend/regalloc/values/interference_graph.h"
 #include "compiler/core/ir/shader_unit.h"
 #include "compiler/core/support/union_find.h"
 

@@ -1,8 +1,8 @@
-#include "compiler/backend/schedule/list/index_registers.h"
+#include "compiler/backend/schedule/issue/index_registers.h"
 
-#include "compiler/backend/schedule/list/constant_slots.h"
-#include "compiler/backend/schedule/list/copies.h"
-#include "compiler/backend/schedule/list/issue.h"
+#include "compiler/backend/schedule/issue/constant_slots.h"
+#include "compiler/backend/schedule/issue/copies.h"
+#include "compiler/backend/schedule/issue/issue.h"
 #include "compiler/core/ir/predicates.h"
 
 namespace tessu::compiler {

@@ -2,7 +2,7 @@
 // or, where that would pile up values, to keep register pressure low, those first that free the most lanes.
 #pragma once
 
-#include "compiler/backend/schedule/list/scheduler_state.h"
+#include "compiler/backend/schedule/state/scheduler_state.h"
 
 namespace tessu::compiler {
 

@@ -1,9 +1,9 @@
-#include "compiler/backend/schedule/list/constant_slots.h"
+#include "compiler/backend/schedule/issue/constant_slots.h"
 
-#include "compiler/backend/schedule/list/commit.h"
-#include "compiler/backend/schedule/list/copies.h"
-#include "compiler/backend/schedule/list/issue.h"
-#include "compiler/backend/schedule/list/priorities.h"
+#include "compiler/backend/schedule/issue/commit.h"
+#include "compiler/backend/schedule/issue/copies.h"
+#include "compiler/backend/schedule/issue/issue.h"
+#include "compiler/backend/schedule/state/priorities.h"
 #include "compiler/core/ir/issue_groups.h"
 #include "compiler/core/ir/predicates.h"
 

@@ -7,7 +7,7 @@
 // after any of its calls, so that its own values keep clear of those registers.
 #pragma once
 
-#include "compiler/backend/regalloc/channel_effects.h"
+#include "compiler/backend/regalloc/values/channel_effects.h"
 
 namespace tessu::compiler {
 

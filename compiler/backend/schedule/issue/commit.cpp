@@ -1,4 +1,4 @@
-#include "compiler/backend/schedule/list/commit.h"
+#include "compiler/backend/schedule/issue/commit.h"
 
 #include "compiler/core/ir/predicates.h"
 

@@ -1,4 +1,4 @@
-#include "compiler/backend/regalloc/allocated_registers.h"
+#include "compiler/core/registers/allocated_registers.h"
 
 #include "compiler/core/ir/predicates.h"
 

@@ -1,4 +1,4 @@
-#include "compiler/backend/schedule/list/priorities.h"
+#include "compiler/backend/schedule/state/priorities.h"
 
 #include "compiler/core/ir/predicates.h"
 

@@ -1,8 +1,8 @@
-#include "compiler/backend/schedule/list/memory_queue.h"
+#include "compiler/backend/schedule/issue/memory_queue.h"
 
-#include "compiler/backend/schedule/list/commit.h"
-#include "compiler/backend/schedule/list/copies.h"
-#include "compiler/backend/schedule/list/issue.h"
+#include "compiler/backend/schedule/issue/commit.h"
+#include "compiler/backend/schedule/issue/copies.h"
+#include "compiler/backend/schedule/issue/issue.h"
 #include "compiler/core/ir/predicates.h"
 
 namespace tessu::compiler {
