@@ -11,8 +11,8 @@ namespace {
 std::optional<uint32_t> fold_lane(const IrInstruction& instruction, int lane) {
   uint32_t values[2] = {};
   for (int k : instruction.source_indices()) {
-    const int read = instruction.info().runs_on_scalar_unit() ? scalar_source_lane(k) : lane;
-    const std::optional<LiteralKey> constant = source_constant(instruction.source(k), read);
+    const std::optional<LiteralKey> constant =
+        source_constant(instruction.source(k), source_lane(instruction, k, lane));
     if (!constant) return {};
     values[k - 1] = constant->bits;
   }

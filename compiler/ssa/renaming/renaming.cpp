@@ -8,6 +8,8 @@
 #include "compiler/ssa/renaming/loop_constants.h"
 #include "compiler/ssa/renaming/subroutines.h"
 #include "compiler/ssa/renaming/value_reuse.h"
+#include "compiler/ssa/simplify/expansions.h"
+#include "compiler/ssa/simplify/simplifier.h"
 
 namespace tessu::compiler {
 namespace {
@@ -68,6 +70,7 @@ class Renamer {
   explicit Renamer(ShaderUnit& unit)
       : unit_(unit),
         numbers_values_(unit.option_enabled(Option::VALUE_NUMBERING)),
+        simplifies_(numbers_values_ && unit.option_enabled(Option::SIMPLIFIER)),
         numbering_(unit),
         definitions_(numbering_.definitions),
         reuse_(numbering_),
@@ -144,7 +147,7 @@ class Renamer {
   }
 
   void fill_phis(Block& join, int edge) {
-    const bool spells_constants = join.is_loop_header() && numbers_values_ && unit_.option_enabled(Option::SIMPLIFIER);
+    const bool spells_constants = join.is_loop_header() && simplifies_;
     for (IrInstruction& phi : join.phis()) {
       IrInstruction& value = definitions_.reaching_definition(*phi.dest.value);
       phi.set_source(edge + 1,
@@ -169,12 +172,22 @@ class Renamer {
   }
 
   void value_number_instruction(IrInstruction& instruction) {
+    if (numbers_values_) {
+      split_w_when_needed(instruction);
+      expand_dot_product(instruction);
+    }
     ValueState& state = numbering_.begin_value_state(instruction);
     if (!numbers_values_ || (instruction.is_phi() && !may_replace_phi())) return numbering_.finish_value_state(state);
 
     canonicalise_commutative_sources(state);
+    if (simplifies_ && !instruction.is_phi()) {
+      run_value_simplifier(numbering_, state);
+      if (fold_plain_move(instruction)) return;
+      canonicalise_commutative_sources(state);
+    }
     if (kills_nothing(instruction)) return instruction.erase();
     numbering_.finish_value_state(state);
+    if (simplifies_) record_value_classes(numbering_, state);
 
     if (IrInstruction* equivalent = reuse_.find_equivalent(state)) return replace(instruction, *equivalent);
     if (reuse_.rewrite_as_move(state) && fold_plain_move(instruction)) return;
@@ -220,6 +233,7 @@ class Renamer {
 
   ShaderUnit& unit_;
   const bool numbers_values_;
+  const bool simplifies_;
   ValueNumbering numbering_;
   Definitions& definitions_;
   ValueReuse reuse_;

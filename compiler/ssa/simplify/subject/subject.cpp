@@ -1,0 +1,150 @@
+#include "compiler/ssa/simplify/subject/subject.h"
+
+#include "compiler/core/ir/channel_flow.h"
+#include "compiler/core/ir/predicates.h"
+#include "compiler/core/registers/literal_pool.h"
+
+namespace tessu::compiler {
+
+IrOperand Subject::operand(int k) const {
+  const IrOperand& source = instruction.source(k);
+  return instruction.info().runs_on_scalar_unit() ? source.swizzled(Swizzle::replicate(scalar_source_lane(k))) : source;
+}
+
+ValueNumber Subject::number(int k, int lane) const {
+  return k <= instruction.sources().size() ? state.lane_number(k, source_lane(instruction, k, lane)) : NO_VALUE_NUMBER;
+}
+
+std::optional<ChannelValues> Subject::constants(int k, Lanes lanes) const {
+  ChannelValues values{};
+  for (int lane : lanes) {
+    const std::optional<uint32_t> bits = constant(k, lane);
+    if (!bits) return {};
+    values[lane] = *bits;
+  }
+  return values;
+}
+
+std::optional<uint32_t> Subject::uniform_constant(int k, Lanes lanes) const {
+  if (lanes.empty()) return {};
+  const ValueNumber first = number(k, lanes.first());
+  if (!is_constant_number(first) || !all_of(lanes, [&](int lane) { return number(k, lane) == first; })) return {};
+  return bits_of_number(first);
+}
+
+bool Subject::is_zero(int k, Lanes lanes) const {
+  return all_of(lanes, [&](int lane) { return is_signed_zero(constant(k, lane).value_or(UNKNOWN_CHANNEL_VALUE)); });
+}
+
+ValueNumber Subject::unmodified_number(int k, int lane) const {
+  const ValueNumber delivered = number(k, lane);
+  if (!is_constant_number(delivered) || !instruction.source(k).has_modifier()) return delivered;
+  IrOperand plain = operand(k);
+  plain.negate = plain.absolute = false;
+  return number_delivered(plain, lane);
+}
+
+bool Subject::hold_same(int j, int k, Lanes lanes) const {
+  return all_of(lanes, [&](int lane) {
+    return number(j, lane) != NO_VALUE_NUMBER && unmodified_number(j, lane) == unmodified_number(k, lane);
+  });
+}
+
+bool Subject::are_equal(int j, int k, Lanes lanes) const {
+  return instruction.source(j).has_modifiers_of(instruction.source(k)) && hold_same(j, k, lanes);
+}
+
+bool Subject::are_opposite(int j, int k, Lanes lanes) const {
+  return instruction.source(j).has_modifiers_of(-instruction.source(k)) && hold_same(j, k, lanes);
+}
+
+ValueNumber Subject::number_delivered(const IrOperand& operand, int lane) const {
+  const int selector = operand.swizzle[lane];
+  if (!operand.producer || selector == SELECT_NONE) return NO_VALUE_NUMBER;
+  const ValueNumber held = is_channel(selector)
+                               ? numbering.channel_number(*operand.producer, selector)
+                               : numbering.tables.constant_number(bits_of(selector == SELECT_ONE ? 1.0f : 0.0f));
+  if (!operand.has_modifier()) return held;
+  const std::optional<uint32_t> bits = bits_of_number(held);
+  return bits ? numbering.tables.constant_number(operand.apply_modifiers(*bits)) : NO_VALUE_NUMBER;
+}
+
+std::optional<uint32_t> Subject::bits_of_number(ValueNumber number) const {
+  if (!is_constant_number(number)) return {};
+  return numbering.tables.constant_bits(number);
+}
+
+IrOperand Subject::literal(LiteralKind kind, const ChannelValues& values, Lanes lanes) const {
+  return literal_operand(unit, literal_keys(kind, values), lanes);
+}
+
+IrOperand Subject::literal(LiteralKey key) const { return literal_operand(unit, key); }
+
+// The target takes 0.0 and -0.0 for one value, which a reader of integers would not.
+std::optional<IrOperand> Subject::find_literal(const ChannelValues& values, Lanes lanes) const {
+  for (const bool negated : {false, true}) {
+    ChannelValues wanted = values;
+    for (int lane : lanes) wanted[lane] ^= negated ? SIGN_BIT : 0;
+    const auto found = target().lookup_literal_operand(unit, wanted, Swizzle::identity_on(lanes));
+    if (!found) continue;
+
+    const IrOperand operand = IrOperand(*found->definition, found->swizzle).negated_if(negated);
+    if (all_of(lanes, [&](int lane) { return bits_of_number(number_delivered(operand, lane)) == values[lane]; })) {
+      return operand;
+    }
+  }
+  return {};
+}
+
+std::optional<IrOperand> Subject::find_constant(const ChannelValues& values, Lanes lanes) const {
+  if (const std::optional<IrOperand> found = find_literal(values, lanes)) return found;
+
+  const uint32_t bits = values[lanes.first()];
+  if (!all_of(lanes, [&](int lane) { return values[lane] == bits; })) return {};
+  const ConstantRecord& record = numbering.tables.constant_of_number(numbering.tables.constant_number(bits));
+  if (!record.location || !record.location->is_live()) return {};
+  return IrOperand(*record.location, Swizzle::replicate(record.channel));
+}
+
+void Subject::replace_with_value_move(const IrOperand& value) {
+  instruction.rebuild(Opcode::MOVE, {value});
+  instruction.saturate = false;
+  instruction.output_scale = 0;
+}
+
+void Subject::split_off_channel(int channel) {
+  compiler::split_off_channel(instruction, channel);
+  ++unit.counters.rewrites;
+}
+
+IrInstruction& Subject::emit(IrInstruction& addition) {
+  // The header of an if holds nothing but its branch.
+  Block& block = *instruction.block();
+  numbering.number_new_instruction(block.is_if_header() ? block.predecessor()->append(addition)
+                                                        : block.insert_before(instruction, addition));
+  return addition;
+}
+
+bool can_hand_over_destination(const IrInstruction& instruction) {
+  return writes_temp_register(instruction) && !instruction.has_extra_sources() &&
+         !instruction.flags.has_any({InstructionFlag::ROOT, InstructionFlag::KEPT, InstructionFlag::FIXED_DESTINATION});
+}
+
+IrInstruction& hand_over_destination(IrInstruction& instruction, Lanes lanes) {
+  IrInstruction& twin = insert_after(instruction, instruction.clone());
+  instruction.replace_all_uses_with(twin);
+  instruction.dest = {RegisterFile::R, instruction.id(), lanes};
+  return twin;
+}
+
+bool can_split_channels(const IrInstruction& instruction) {
+  return instruction.dest.mask.computed_lanes().count() > 1 && can_hand_over_destination(instruction);
+}
+
+void split_off_channel(IrInstruction& instruction, int channel) {
+  IrInstruction& others = hand_over_destination(instruction, Lanes::only(channel));
+  others.dest.mask -= Lanes::only(channel);
+  others.set_merge_source(instruction);
+}
+
+}  // namespace tessu::compiler
