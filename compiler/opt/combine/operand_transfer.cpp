@@ -37,6 +37,31 @@ IrOperand moved_value(const IrInstruction& copy) {
   return copy.source(1).swizzled(lanes.restricted_to(copy.dest.mask.computed_lanes()));
 }
 
+IrInstruction* copy_behind(IrInstruction& instruction) {
+  IrInstruction* const copy = instruction.is(OpcodeCategory::MIX) ? instruction.producer(1) : &instruction;
+  return copy && copy->is(OpcodeCategory::COPY) && copy->producer(1) ? copy : nullptr;
+}
+
+Lanes carried_lanes(const IrInstruction& write) {
+  if (!write.is_partial_write()) return {};
+  const Lanes recorded = write.source(write.total_sources()).swizzle.used_lanes();
+  return (recorded.empty() ? ALL_LANES : recorded) - write.written_lanes();
+}
+
+void carry_lanes(IrInstruction& write, Lanes lanes) {
+  write.set_swizzle(write.total_sources(), Swizzle::identity_on(lanes - write.written_lanes()));
+}
+
+void merge_over_what_lies_below(IrInstruction& write, IrInstruction& below) {
+  const Lanes carried = carried_lanes(below) - write.written_lanes();
+  if (below.merge_producer() && !carried.empty()) {
+    write.set_merge_source({*below.merge_producer(), Swizzle::identity_on(carried)});
+  } else {
+    write.remove_merge_source();
+  }
+  below.erase_if_unused();
+}
+
 bool take_propagation_budget(ShaderUnit& unit) {
   if (unit.counters.move_propagations >= unit.compiler().limits.move_propagation_limit) return false;
   ++unit.counters.move_propagations;

@@ -20,6 +20,15 @@ IrOperand operand_for(IrInstruction& reader, IrOperand operand);
 // What a copy delivers in the lanes that it computes, before its result modifiers.
 IrOperand moved_value(const IrInstruction& copy);
 
+// The instruction if it is a copy, or the copy that it reads first if it is a mix; else null.
+IrInstruction* copy_behind(IrInstruction& instruction);
+
+// The lanes that a partial write hands on from its merge source; all that it does not write, where that is not recorded.
+Lanes carried_lanes(const IrInstruction& write);
+void carry_lanes(IrInstruction& write, Lanes lanes);
+// The write has taken on the lanes of its merge source `below`, which it now passes over.
+void merge_over_what_lies_below(IrInstruction& write, IrInstruction& below);
+
 // Counts one propagation of a copy, unless the compiler's limit forbids it.
 bool take_propagation_budget(ShaderUnit& unit);
 

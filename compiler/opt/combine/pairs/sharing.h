@@ -1,0 +1,14 @@
+// Makes one instruction of all the adds, or all the multiplies, that compute the same, wherever they are.
+// The survivor moves up to its operands, from where it serves every reader.
+#pragma once
+
+namespace tessu::compiler {
+
+class IrInstruction;
+
+// An add or a multiply that is a value and no more, so that it may be moved, shared or regrouped.
+bool is_movable_pair(const IrInstruction& instruction);
+
+void share_add_mul_pairs(IrInstruction& pair);
+
+}  // namespace tessu::compiler
