@@ -7,6 +7,7 @@
 #include "compiler/core/registers/literal_pool.h"
 #include "compiler/core/rewrite/instruction_rewrites.h"
 #include "compiler/opt/addresses/known_channels.h"
+#include "compiler/opt/combine/copies/move_propagation.h"
 
 namespace tessu::compiler {
 namespace {
@@ -51,6 +52,7 @@ class AddressFolder {
   explicit AddressFolder(ShaderUnit& unit) : unit_(unit), known_(unit) {}
 
   void visit(IrInstruction& instruction) {
+    for (int k : instruction.source_indices()) clean_copy_source(instruction, k);
     if (instruction.is(OpcodeCategory::COPY) && instruction.dest.file == RegisterFile::ORI) fold_output_index(instruction);
     if (!instruction.is_phi()) {
       for (int k : instruction.source_indices()) fold_indexed_source(instruction, k);

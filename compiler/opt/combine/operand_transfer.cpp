@@ -53,9 +53,9 @@ void carry_lanes(IrInstruction& write, Lanes lanes) {
 }
 
 void merge_over_what_lies_below(IrInstruction& write, IrInstruction& below) {
-  const Lanes carried = carried_lanes(below) - write.written_lanes();
-  if (below.merge_producer() && !carried.empty()) {
-    write.set_merge_source({*below.merge_producer(), Swizzle::identity_on(carried)});
+  if (below.merge_producer() && !write.written_lanes().full()) {
+    write.set_merge_source(*below.merge_producer());
+    carry_lanes(write, carried_lanes(below));
   } else {
     write.remove_merge_source();
   }

@@ -2,6 +2,7 @@
 
 #include "compiler/core/flow/regions.h"
 #include "compiler/opt/addresses/relative_addresses.h"
+#include "compiler/opt/combine/walks.h"
 #include "compiler/opt/flow/equal_ifs.h"
 #include "compiler/opt/flow/if_conversion.h"
 #include "compiler/opt/flow/sinking.h"
@@ -22,6 +23,7 @@ bool places_fetches(const ShaderUnit& unit) {
 
 void optimise_values_and_ifs(ShaderUnit& unit) {
   if (unit.option_enabled(Option::REDUNDANT_PHI_REMOVAL)) remove_redundant_phis(unit);
+  combine_walk_values(unit);
   merge_equal_ifs(unit);
   mark_if_regions(unit);
   if (places_fetches(unit)) {
@@ -51,6 +53,7 @@ void optimise_control_flow(ShaderUnit& unit) {
   if (unit.is_pixel()) unit.target().control_flow_hook_pixel(unit);
   if (unit.option_enabled(Option::IF_CONVERSION)) convert_ifs(unit);
   if (unit.option_enabled(Option::PARTIAL_INTERFACE_MERGING)) merge_partial_interfaces(unit);
+  combine_walk_roots(unit);
   eliminate_dead_code(unit);
 }
 
