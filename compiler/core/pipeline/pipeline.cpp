@@ -19,6 +19,7 @@
 #include "compiler/opt/liveness/narrow_channels.h"
 #include "compiler/opt/liveness/scalarise.h"
 #include "compiler/opt/liveness/special_outputs.h"
+#include "compiler/opt/packing/pack_vectors.h"
 #include "compiler/ssa/build_ssa.h"
 #include "compiler/ssa/leave_ssa.h"
 
@@ -105,7 +106,7 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
   if (enabled(Option::VECTOR_PACKING)) {
     pipeline.run(Pass::NARROW_BEFORE_PACKING, narrow_channels);
     if (enabled(Option::DEAD_CODE_ELIMINATION)) pipeline.run(Pass::ELIMINATE_BEFORE_PACKING, eliminate_dead_code);
-    pipeline.run(Pass::PACK_VECTORS, nullptr);
+    pipeline.run(Pass::PACK_VECTORS, pack_vectors);
   }
 
   // Fit it to the machine.
