@@ -19,7 +19,8 @@ namespace {
 constexpr int MOST_SIMPLIFY_TURNS = 32;
 
 bool is_plain_sample(const IrInstruction& fetch) {
-  return fetch.is(Opcode::SAMPLE) && !fetch.is_partial_write() && !fetch.has_result_modifier() && writes_temp_register(fetch);
+  return fetch.is(Opcode::SAMPLE) && !fetch.is_partial_write() && !fetch.has_result_modifier() &&
+         writes_temp_register(fetch);
 }
 
 bool sample_alike(const IrInstruction& a, const IrInstruction& b) {
@@ -35,7 +36,8 @@ bool sample_alike(const IrInstruction& a, const IrInstruction& b) {
 void merge_equal_fetches(IrInstruction& fetch) {
   if (!is_plain_sample(fetch) || !fetch.producer(1)) return;
   for (IrInstruction* other : fetch.producer(1)->users()) {
-    if (other == &fetch || other->block() != fetch.block() || !is_plain_sample(*other) || !sample_alike(fetch, *other)) continue;
+    if (other == &fetch || other->block() != fetch.block() || !is_plain_sample(*other) || !sample_alike(fetch, *other))
+      continue;
     IrInstruction *earlier = &fetch, *later = other;
     if (!instruction_dominates(*earlier, *later)) std::swap(earlier, later);
     earlier->dest.mask |= later->written_lanes();
@@ -51,7 +53,8 @@ class ProducerSimplifier {
       : unit_(producer.unit()), user_(user), source_(source), producer_(&producer) {}
 
   bool run() {
-    if (apply_peephole_rules().has(SimplifyFlag::NOT_HANDLED) && unit_.option_enabled(Option::MOVE_MERGING)) remove_copy();
+    if (apply_peephole_rules().has(SimplifyFlag::NOT_HANDLED) && unit_.option_enabled(Option::MOVE_MERGING))
+      remove_copy();
     if (!has_producer()) return true;
 
     if (unit_.option_enabled(Option::OUTPUT_SCALE_PROPAGATION)) changed_ |= propagate_output_scale(*producer_);
@@ -90,7 +93,8 @@ class ProducerSimplifier {
   void localise_constant_window() {
     if (user_ && user_->is_phi()) return insert_copy_for_user();
     changed_ = true;
-    if (user_ && user_->block() != producer_->block()) user_->set_producer(source_, &insert_before(*user_, producer_->clone()));
+    if (user_ && user_->block() != producer_->block())
+      user_->set_producer(source_, &insert_before(*user_, producer_->clone()));
   }
 
   void insert_copy_for_user() {

@@ -14,10 +14,11 @@ namespace {
 
 // Source k reads what a chain of plain copies was copying.
 void collapse_move_chain(IrInstruction& instruction, int k) {
-  IrOperand end = instruction.source(k).with_swizzle(instruction.source(k).swizzle.restricted_to(source_channels_read(instruction, k)));
+  IrOperand end = instruction.source(k).with_swizzle(
+      instruction.source(k).swizzle.restricted_to(source_channels_read(instruction, k)));
   const auto is_link = [&](const IrInstruction* copy) {
-    return copy && is_plain_move(*copy) && copy->written_lanes().covers(end.swizzle.components()) && copy->producer(1) &&
-           regfile_index_kind(copy->source_file(1)) == IndexKind::NONE;
+    return copy && is_plain_move(*copy) && copy->written_lanes().covers(end.swizzle.components()) &&
+           copy->producer(1) && regfile_index_kind(copy->source_file(1)) == IndexKind::NONE;
   };
   while (is_link(end.producer)) end = end.producer->source(1).read_through(end);
 
@@ -30,7 +31,8 @@ void collapse_move_chain(IrInstruction& instruction, int k) {
 
 bool writes_physical_register(const IrInstruction& instruction, int number) {
   const Destination& dest = instruction.dest;
-  const bool is_fixed = dest.file == RegisterFile::P || (dest.file == RegisterFile::R && instruction.has(InstructionFlag::FIXED_DESTINATION));
+  const bool is_fixed = dest.file == RegisterFile::P ||
+                        (dest.file == RegisterFile::R && instruction.has(InstructionFlag::FIXED_DESTINATION));
   return instruction.has_destination && is_fixed && dest.number == number;
 }
 
@@ -53,12 +55,14 @@ class AddressFolder {
 
   void visit(IrInstruction& instruction) {
     for (int k : instruction.source_indices()) clean_copy_source(instruction, k);
-    if (instruction.is(OpcodeCategory::COPY) && instruction.dest.file == RegisterFile::ORI) fold_output_index(instruction);
+    if (instruction.is(OpcodeCategory::COPY) && instruction.dest.file == RegisterFile::ORI)
+      fold_output_index(instruction);
     if (!instruction.is_phi()) {
       for (int k : instruction.source_indices()) fold_indexed_source(instruction, k);
     }
     if (instruction.is(OpcodeCategory::TARGET_NOTED)) unit_.target().note_instruction(instruction);
-    if (instruction.is(Opcode::INT_SELECT_EQUAL, Opcode::INT_SELECT_GREATER, Opcode::INT_SELECT_GREATER_EQUAL)) fold_select(instruction);
+    if (instruction.is(Opcode::INT_SELECT_EQUAL, Opcode::INT_SELECT_GREATER, Opcode::INT_SELECT_GREATER_EQUAL))
+      fold_select(instruction);
 
     if (instruction.is(Opcode::CONSTANT_BUFFER_READ)) {
       fold_buffer_index(instruction);
@@ -69,7 +73,8 @@ class AddressFolder {
     } else if (is_indexed_write(instruction) || instruction.is(Opcode::PASS_THROUGH) || is_alu_operation(instruction)) {
       for (int k : instruction.source_indices()) collapse_move_chain(instruction, k);
     }
-    if (is_alu_operation(instruction) && writes_temp_register(instruction) && !writes_constant_channel(instruction)) fold_arithmetic(instruction);
+    if (is_alu_operation(instruction) && writes_temp_register(instruction) && !writes_constant_channel(instruction))
+      fold_arithmetic(instruction);
   }
 
  private:
@@ -80,8 +85,9 @@ class AddressFolder {
     if (!bits) return std::nullopt;
 
     const IndexConversion conversion = copy->index.conversion;
-    const double index = conversion == IndexConversion::NONE ? static_cast<double>(static_cast<int32_t>(*bits))
-                                                              : std::floor(float_of(*bits) + (conversion == IndexConversion::ROUND ? 0.5f : 0.0f));
+    const double index = conversion == IndexConversion::NONE
+                             ? static_cast<double>(static_cast<int32_t>(*bits))
+                             : std::floor(float_of(*bits) + (conversion == IndexConversion::ROUND ? 0.5f : 0.0f));
     const double number = index + copy->dest.index_value;
     return number >= 0 && number < unit_.target().limits.float_constant_limit ? static_cast<int>(number) : 0;
   }
@@ -98,10 +104,12 @@ class AddressFolder {
 
   void fold_indexed_source(IrInstruction& reader, int k) {
     const RegisterFile file = reader.source_file(k);
-    const std::optional<int> number = is_one_of(file, RegisterFile::CBI, RegisterFile::TBI) ? resolve(reader.producer(k)) : std::nullopt;
+    const std::optional<int> number =
+        is_one_of(file, RegisterFile::CBI, RegisterFile::TBI) ? resolve(reader.producer(k)) : std::nullopt;
     if (!number) return;
-    IrInstruction* const value = file == RegisterFile::CBI ? constant_register_operand(unit_, RegisterFile::C, *number).producer
-                                                           : gather_register(reader, *number, source_components_read(reader, k));
+    IrInstruction* const value = file == RegisterFile::CBI
+                                     ? constant_register_operand(unit_, RegisterFile::C, *number).producer
+                                     : gather_register(reader, *number, source_components_read(reader, k));
     if (value) reader.set_producer(k, value);
   }
 
@@ -113,7 +121,8 @@ class AddressFolder {
       if (!writes[channel]) return nullptr;
     }
     if (channels.empty()) return nullptr;
-    if (all_of(channels, [&](int channel) { return writes[channel] == writes[channels.first()]; })) return writes[channels.first()];
+    if (all_of(channels, [&](int channel) { return writes[channel] == writes[channels.first()]; }))
+      return writes[channels.first()];
 
     IrInstruction* gathered = nullptr;
     while (!channels.empty()) {
@@ -136,11 +145,13 @@ class AddressFolder {
 
   void fold_select(IrInstruction& select) {
     const std::optional<uint32_t> condition = known_.single_constant_value(select.source(1));
-    if (condition) reduce_to_move(select, evaluate_compare(compare_kind(select), static_cast<int32_t>(*condition), 0) ? 2 : 3);
+    if (condition)
+      reduce_to_move(select, evaluate_compare(compare_kind(select), static_cast<int32_t>(*condition), 0) ? 2 : 3);
   }
 
   void fold_buffer_index(IrInstruction& read) {
-    if (const std::optional<uint32_t> index = known_.of(read.source(2), X)) read.rebind_source(2, int_literal(unit_, static_cast<int32_t>(*index)));
+    if (const std::optional<uint32_t> index = known_.of(read.source(2), X))
+      read.rebind_source(2, int_literal(unit_, static_cast<int32_t>(*index)));
   }
 
   void fold_table_lookup(IrInstruction& read) {
@@ -148,21 +159,24 @@ class AddressFolder {
     if (!row) return;
     ChannelValues values{};
     const bool in_table = *row <= static_cast<uint32_t>(unit_.immediate_constants.size() / LANE_COUNT);
-    for (int lane : ALL_LANES) values[lane] = in_table ? unit_.immediate_constants.get(LANE_COUNT * static_cast<int>(*row) + lane) : 0;
+    for (int lane : ALL_LANES)
+      values[lane] = in_table ? unit_.immediate_constants.get(LANE_COUNT * static_cast<int>(*row) + lane) : 0;
     while (read.has_extra_sources()) read.remove_source(read.source_count() + 1);
-    read.rebuild(Opcode::MOVE, {literal_operand(unit_, literal_keys(LiteralKind::INTEGER, values), read.written_lanes())});
+    read.rebuild(Opcode::MOVE,
+                 {literal_operand(unit_, literal_keys(LiteralKind::INTEGER, values), read.written_lanes())});
   }
 
   // a[k] = v; ... = a[k]  ->  v, where the latest writes all go to that element and between them cover the read.
   void forward_stored_value(IrInstruction& read) {
     const std::optional<uint32_t> index = known_.of(read.source(2), X);
-    if (!index || read.is_partial_write() || read.has_result_modifier() || !read.source(1).swizzle.is_identity()) return;
+    if (!index || read.is_partial_write() || read.has_result_modifier() || !read.source(1).swizzle.is_identity())
+      return;
 
     PtrVector<IrInstruction> stores(unit_.scratch());
     Lanes missing = read.written_lanes();
     for (IrInstruction* store = read.producer(1); !missing.empty(); store = store->producer(STORE_CHAIN_SOURCE)) {
-      if (!store || !is_indexed_write(*store) || store->has_result_modifier() || known_.of(store->source(2), X) != index ||
-          store->index.offset != read.index.offset) {
+      if (!store || !is_indexed_write(*store) || store->has_result_modifier() ||
+          known_.of(store->source(2), X) != index || store->index.offset != read.index.offset) {
         return;
       }
       if (store->written_lanes().overlaps(missing)) stores.push_back(store);
@@ -170,22 +184,27 @@ class AddressFolder {
     }
 
     IrInstruction* element = nullptr;
-    for (const IrInstruction* store : stores.reversed()) element = &copy_over(element, read, store->source(1), store->written_lanes());
+    for (const IrInstruction* store : stores.reversed())
+      element = &copy_over(element, read, store->source(1), store->written_lanes());
     if (element) read.rebuild(Opcode::MOVE, {{*element, Swizzle::identity_on(read.written_lanes())}});
   }
 
   // After the literal window has once run out, results are only remembered, for the sake of the indexes.
   void fold_arithmetic(IrInstruction& instruction) {
     const std::optional<ChannelValues> values = known_.fold(instruction);
-    if (!values || instruction.is(OpcodeCategory::COPY) || instruction.is_root() || instruction.written_lanes().empty()) return;
+    if (!values || instruction.is(OpcodeCategory::COPY) || instruction.is_root() || instruction.written_lanes().empty())
+      return;
     if (!unit_.compiler().retry.constant_literals) return;
     instruction.saturate = false;
     instruction.output_scale = 0;
     const LiteralKind kind = yields_integer(instruction) ? LiteralKind::INTEGER : LiteralKind::FLOAT;
-    instruction.rebuild(Opcode::MOVE, {literal_operand(unit_, literal_keys(kind, *values), instruction.written_lanes())});
+    instruction.rebuild(Opcode::MOVE,
+                        {literal_operand(unit_, literal_keys(kind, *values), instruction.written_lanes())});
   }
 
-  static bool yields_integer(const IrInstruction& instruction) { return instruction.info().capability.flags.has_any({Capability::INTEGER_OPERATION, Capability::INTEGER_RESULT}); }
+  static bool yields_integer(const IrInstruction& instruction) {
+    return instruction.info().capability.flags.has_any({Capability::INTEGER_OPERATION, Capability::INTEGER_RESULT});
+  }
 
   ShaderUnit& unit_;
   KnownChannels known_;
@@ -197,7 +216,8 @@ void drop_unread_array(ShaderUnit& unit) {
   unit.reads_indexed_memory = false;
   for_each_instruction(unit, [&](IrInstruction& instruction) {
     unit.reads_indexed_memory |= is_indexed_operation(instruction);
-    if (instruction.has(InstructionFlag::FIXED_WRITE) && instruction.dest.file == RegisterFile::SMB) last_write = &instruction;
+    if (instruction.has(InstructionFlag::FIXED_WRITE) && instruction.dest.file == RegisterFile::SMB)
+      last_write = &instruction;
   });
   if (last_write && last_write->is_unused() && !unit.reads_indexed_memory) last_write->erase();
 }

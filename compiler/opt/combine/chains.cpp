@@ -3,10 +3,6 @@
 namespace tessu::compiler {
 namespace {
 
-int source_reading(const IrInstruction& reader, const IrInstruction& link) {
-  return reader.producer(1) == &link ? 1 : 2;
-}
-
 // A link has one user, so the way back to the root needs no stack.
 template <typename Predicate>
 Chain measure(IrInstruction& root, Predicate continues) {

@@ -13,6 +13,11 @@ inline int second_evaluated_source(const IrInstruction& link) { return 3 - first
 inline void mark_second_source_deeper(IrInstruction& link) { link.flags.set(InstructionFlag::SECOND_SOURCE_DEEPER); }
 inline void clear_second_source_deeper(IrInstruction& link) { link.flags.clear(InstructionFlag::SECOND_SOURCE_DEEPER); }
 
+// Which of the reader's two sources a link is.
+inline int source_reading(const IrInstruction& reader, const IrInstruction& link) {
+  return reader.producer(1) == &link ? 1 : 2;
+}
+
 // The reader alone sees the result of that source's producer, and sees it as it was computed.
 bool is_chain_link(const IrInstruction& reader, int source);
 

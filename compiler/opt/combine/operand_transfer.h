@@ -17,13 +17,19 @@ bool can_read_sources_of(const IrInstruction& reader, const IrInstruction& other
 // The operand as the reader may hold it: with a group of its own, and with an index that is loaded in its own block.
 IrOperand operand_for(IrInstruction& reader, IrOperand operand);
 
+// The heir now does the other's work, and must do it as exactly.
+inline void inherit_pin(IrInstruction& heir, const IrInstruction& other) {
+  if (other.is_pinned() && !heir.is_pinned()) heir.unit().pin(heir);
+}
+
 // What a copy delivers in the lanes that it computes, before its result modifiers.
 IrOperand moved_value(const IrInstruction& copy);
 
 // The instruction if it is a copy, or the copy that it reads first if it is a mix; else null.
 IrInstruction* copy_behind(IrInstruction& instruction);
 
-// The lanes that a partial write hands on from its merge source; all that it does not write, where that is not recorded.
+// The lanes that a partial write hands on from its merge source; all that it does not write, where that is not
+// recorded.
 Lanes carried_lanes(const IrInstruction& write);
 void carry_lanes(IrInstruction& write, Lanes lanes);
 // The write has taken on the lanes of its merge source `below`, which it now passes over.

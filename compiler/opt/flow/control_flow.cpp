@@ -2,7 +2,7 @@
 
 #include "compiler/core/flow/regions.h"
 #include "compiler/opt/addresses/relative_addresses.h"
-#include "compiler/opt/combine/walks.h"
+#include "compiler/opt/combine/walks/walks.h"
 #include "compiler/opt/flow/equal_ifs.h"
 #include "compiler/opt/flow/if_conversion.h"
 #include "compiler/opt/flow/sinking.h"

@@ -11,7 +11,8 @@ Lanes lanes_read_in_place(const IrInstruction& value) {
   Lanes lanes;
   for (const IrInstruction* user : value.users()) {
     if (user->is_phi() || is_group(*user)) lanes |= user->written_lanes();
-    const bool swizzles = user->is_phi() || is_mix_or_group(*user) || is_alu_operation(*user) || is_texture_fetch(*user);
+    const bool swizzles =
+        user->is_phi() || is_mix_or_group(*user) || is_alu_operation(*user) || is_texture_fetch(*user);
     if (!swizzles || user->has_extra_sources()) return ALL_LANES;
   }
   return lanes;
@@ -27,8 +28,9 @@ Lanes anchored_lanes(const IrInstruction& value) {
 }
 
 bool can_make_room(const IrInstruction& write, int lane) {
-  return write.info().is_channelwise() && writes_temp_register(write) && !write.is_root() && !write.has_extra_sources() &&
-         !write.has(InstructionFlag::FIXED_DESTINATION) && !(carried_lanes(write) | anchored_lanes(write)).has(lane);
+  return write.info().is_channelwise() && writes_temp_register(write) && !write.is_root() &&
+         !write.has_extra_sources() && !write.has(InstructionFlag::FIXED_DESTINATION) &&
+         !(carried_lanes(write) | anchored_lanes(write)).has(lane);
 }
 
 bool can_move_lane(const IrInstruction& value, int from, int to) {
@@ -58,13 +60,15 @@ class Slots {
   bool place_anchored(const IrInstruction& owner, LaneRemap& remap) {
     return all_of(anchored_lanes(owner), [&](int lane) {
       if (free_lanes().has(lane) || holds_same_value(lane, owner, lane)) return take(lane, owner, lane, remap);
-      return any_of(free_lanes(), [&](int slot) { return can_move_lane(owner, lane, slot) && take(slot, owner, lane, remap); });
+      return any_of(free_lanes(),
+                    [&](int slot) { return can_move_lane(owner, lane, slot) && take(slot, owner, lane, remap); });
     });
   }
 
   bool place_others(const IrInstruction& owner, LaneRemap& remap) {
     return all_of(owner.written_lanes() - anchored_lanes(owner), [&](int lane) {
-      return any_of(computed_, [&](int slot) { return holds_same_value(slot, owner, lane) && take(slot, owner, lane, remap); }) ||
+      return any_of(computed_,
+                    [&](int slot) { return holds_same_value(slot, owner, lane) && take(slot, owner, lane, remap); }) ||
              (!free_lanes().empty() && take(free_lanes().first(), owner, lane, remap));
     });
   }
@@ -81,7 +85,8 @@ class Slots {
     const Occupant& occupant = occupants_[slot];
     return computed_.has(slot) && all_of(other.source_indices(), [&](int k) {
              const IrOperand& source = occupant.owner->source(k);
-             return source.producer == other.producer(k) && source.swizzle[occupant.lane] == other.source(k).swizzle[lane];
+             return source.producer == other.producer(k) &&
+                    source.swizzle[occupant.lane] == other.source(k).swizzle[lane];
            });
   }
 
@@ -108,7 +113,7 @@ LaneRemap make_room(IrInstruction& write, LaneRemap below) {
   LaneRemap remap;
   follow_remap(remap, carried_lanes(write), below);
   Lanes vacant = ~(carried | written);
-  for (int lane : written & carried) {
+  for (int lane : written& carried) {
     remap.set(lane, vacant.first());
     vacant.remove(vacant.first());
   }
@@ -122,7 +127,8 @@ LaneRemap make_room(IrInstruction& write, LaneRemap below) {
 }  // namespace
 
 std::optional<LaneAssignment> assign_lanes(const IrInstruction& first, const IrInstruction& second) {
-  const bool first_over_second = first.merge_producer() == &second, second_over_first = second.merge_producer() == &first;
+  const bool first_over_second = first.merge_producer() == &second,
+             second_over_first = second.merge_producer() == &first;
   Slots slots;
   LaneAssignment lanes;
   const bool fits = (first_over_second || slots.carry(first)) && (second_over_first || slots.carry(second)) &&

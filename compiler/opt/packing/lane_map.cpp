@@ -1,6 +1,6 @@
 #include "compiler/opt/packing/lane_map.h"
 
-#include "compiler/core/registers/literal_pool.h"
+#include "compiler/core/rewrite/mix_merging.h"
 #include "compiler/opt/combine/pairs/placement.h"
 
 namespace tessu::compiler {
@@ -20,7 +20,9 @@ bool LaneMap::add_channels(IrInstruction& producer, Lanes channels) {
 }
 
 bool LaneMap::add_channels_in_place(IrInstruction& producer, Lanes channels) {
-  return all_of(channels, [&](int channel) { return !std::exchange(entries_[channel], {&producer, channel}).producer; });
+  return all_of(channels, [&](int channel) {
+    return !std::exchange(entries_[channel], {&producer, channel}).producer;
+  });
 }
 
 bool LaneMap::operator==(const LaneMap& other) const {
@@ -43,7 +45,6 @@ Swizzle LaneMap::redirect(const IrOperand& operand) const {
 
 // A sum of two mixes, each of which has a zero to offer where the other has the channel.
 void LaneMap::build(IrInstruction& reader) {
-  ShaderUnit& unit = reader.unit();
   IrOperand halves[2];
   Lanes taken;
   for (int position : ALL_LANES) {
@@ -55,17 +56,18 @@ void LaneMap::build(IrInstruction& reader) {
   }
 
   IrInstruction* place = &earliest_place(reader, {halves, 2});
-  if (place->block()->is_entry() && !reader.block()->is_entry()) place = place->block()->successor()->first_non_phi().prev();
+  if (place->block()->is_entry() && !reader.block()->is_entry())
+    place = place->block()->successor()->first_non_phi().prev();
 
   for (IrOperand& half : halves) {
     const Lanes channels = half.swizzle.components();
     const int zero_lane = (~channels).first();
-    const IrOperand value(*half.producer, Swizzle::identity_on(channels));
-    const IrOperand zero = float_literal(unit, 0.0f).swizzled(SWIZZLE_NONE.with(zero_lane, zero_lane));
-    place = &insert_after(*place, unit.new_instruction(Opcode::MIX, channels | Lanes::only(zero_lane), {value, zero}));
+    LiteralLanes zero;
+    zero.set(zero_lane, bits_of(0.0f));
+    place = &insert_after(*place, create_mix_with_literals({*half.producer, Swizzle::identity_on(channels)}, zero));
     half = {*place, half.swizzle.filled_from(Swizzle::replicate(zero_lane)).restricted_to(taken)};
   }
-  instruction = &insert_after(*place, unit.new_instruction(Opcode::ADD, taken, {halves[0], halves[1]}));
+  instruction = &insert_after(*place, reader.unit().new_instruction(Opcode::ADD, taken, {halves[0], halves[1]}));
 }
 
 int LaneMap::position_of(Entry entry) const {

@@ -41,13 +41,15 @@ struct PackCandidate {
 };
 
 bool is_packable(const IrInstruction& i) {
-  return !i.is(OpcodeCategory::COPY) && writes_temp_register(i) && !i.is_root() && !i.has(InstructionFlag::FIXED_DESTINATION) &&
-         !writes_constant_channel(i) && !i.has_extra_sources() && i.source_count() <= MOST_SOURCES && all_sources_defined(i);
+  return !i.is(OpcodeCategory::COPY) && writes_temp_register(i) && !i.is_root() &&
+         !i.has(InstructionFlag::FIXED_DESTINATION) && !writes_constant_channel(i) && !i.has_extra_sources() &&
+         i.source_count() <= MOST_SOURCES && all_sources_defined(i);
 }
 
 bool have_same_shape(const IrInstruction& a, const IrInstruction& b) {
-  return b.is(a.opcode()) && is_packable(a) && is_packable(b) && a.saturate == b.saturate && a.output_scale == b.output_scale &&
-         a.immediate == b.immediate && (!is_placement_restricted(a) || a.block() == b.block()) &&
+  return b.is(a.opcode()) && is_packable(a) && is_packable(b) && a.saturate == b.saturate &&
+         a.output_scale == b.output_scale && a.immediate == b.immediate &&
+         (!is_placement_restricted(a) || a.block() == b.block()) &&
          all_of(a.source_indices(), [&](int k) { return a.source(k).has_modifiers_of(b.source(k)); });
 }
 
@@ -59,7 +61,8 @@ bool reads(const IrInstruction& reader, const IrInstruction& value) {
 bool can_absorb(const IrInstruction& host, const IrInstruction& other) {
   if (reads(other, host) || reads(host, other) || !can_read_sources_of(host, other)) return false;
   if (instruction_dominates(host, other)) {
-    return all_of(other.all_sources(), [&](const IrOperand& source) { return instruction_dominates(*source.producer, host); });
+    return all_of(other.all_sources(),
+                  [&](const IrOperand& source) { return instruction_dominates(*source.producer, host); });
   }
   return instruction_dominates(other, host) &&
          all_of(other.users(), [&](const IrInstruction* user) { return instruction_dominates(host, *user); });
@@ -136,7 +139,8 @@ class VectorPacker {
 
     for (int k : from_to(0, MOST_SOURCES)) {
       if (!maps[k]) continue;
-      candidate.maps[k] = static_cast<int16_t>(find_or_add(*maps[k], k == MERGE_SOURCE, *candidate.survivor().instruction));
+      candidate.maps[k] =
+          static_cast<int16_t>(find_or_add(*maps[k], k == MERGE_SOURCE, *candidate.survivor().instruction));
       ++pool_[candidate.maps[k]].references;
     }
     return candidate;
@@ -189,7 +193,8 @@ class VectorPacker {
   void join_source(const PackCandidate& candidate, int k) {
     const LaneMap* map = built_map(candidate, k);
     const auto selectors = [&](const Half& half) {
-      return move_lanes(map ? map->redirect(half->source(k)) : half->source(k).swizzle, half->written_lanes(), half.remap);
+      return move_lanes(map ? map->redirect(half->source(k)) : half->source(k).swizzle, half->written_lanes(),
+                        half.remap);
     };
     const Half& survivor = candidate.survivor();
     survivor->set_swizzle(k, selectors(survivor).filled_from(selectors(candidate.removed())));
@@ -201,7 +206,8 @@ class VectorPacker {
     IrInstruction* below = nullptr;
     Lanes carried;
     for (const Half& half : {candidate.first, candidate.second}) {
-      if (is_one_of(half->merge_producer(), nullptr, candidate.first.instruction, candidate.second.instruction)) continue;
+      if (is_one_of(half->merge_producer(), nullptr, candidate.first.instruction, candidate.second.instruction))
+        continue;
       below = map ? map->instruction : half->merge_producer();
       carried |= carried_lanes(*half.instruction);
     }
@@ -213,8 +219,9 @@ class VectorPacker {
     const Half &survivor = candidate.survivor(), &removed = candidate.removed();
     for (int k : survivor->source_indices()) join_source(candidate, k);
     join_merge_sources(candidate);
-    survivor->dest.mask = move_lanes(survivor->written_lanes(), survivor.remap) | move_lanes(removed->written_lanes(), removed.remap);
-    if (removed->is_pinned() && !survivor->is_pinned()) unit_.pin(*survivor.instruction);
+    survivor->dest.mask =
+        move_lanes(survivor->written_lanes(), survivor.remap) | move_lanes(removed->written_lanes(), removed.remap);
+    inherit_pin(*survivor.instruction, *removed.instruction);
 
     PtrVector<IrInstruction> moved(unit_.scratch());
     remap_users(*survivor.instruction, survivor.remap, *removed.instruction, moved);
@@ -229,7 +236,9 @@ class VectorPacker {
   }
 
   void renew_candidates(IrInstruction& survivor, const IrInstruction& removed) {
-    const auto current = [&](const Half& half) -> IrInstruction& { return half.instruction == &removed ? survivor : *half.instruction; };
+    const auto current = [&](const Half& half) -> IrInstruction& {
+      return half.instruction == &removed ? survivor : *half.instruction;
+    };
     for (int i = 0; i < candidates_.size();) {
       if (const auto renewed = make_candidate(current(candidates_[i].first), current(candidates_[i].second))) {
         candidates_[i++] = *renewed;

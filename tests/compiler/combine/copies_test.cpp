@@ -3,7 +3,7 @@
 #include "compiler/opt/combine/copies/move_folding.h"
 #include "compiler/opt/combine/copies/move_propagation.h"
 #include "compiler/opt/combine/output_scale.h"
-#include "compiler/opt/combine/walks.h"
+#include "compiler/opt/combine/walks/walks.h"
 #include "tests/compiler/combine/written_unit.h"
 
 namespace tessu::test {
@@ -21,17 +21,18 @@ class Copies : public WrittenUnit {
 
 TEST_F(Copies, ModifiersMoveIntoAPrivateProducer) {
   allow_output_scales();
-  expect_outcomes(combine_walk_roots, {
-    {"p = add a, b; m = move_sat p.wzyx; out m", "add_sat"},
-    {"p = add_sat a, b; m = move_sat p; out m", "add_sat"},
-    {"p = add_x2 a, b; m = move_x4_sat p; out m", "add_x8_sat"},
-    {"p = add.xy a, b; q = mul.zw a, c over p; m = move_d2 q.zxwy; out m", "add_d2.xy mul_d2.zw+"},
-    {"p = add a, b; m = move_x2_sat -p; out m", "add_x2 move_sat"},
-    {"p = add_x8 a, b; m = move_x2 p; out m", nullptr},
-    {"p = add_sat a, b; m = move_x2 p; out m", nullptr},
-    {"p = add a, b; m = move_sat p; out m; out p", nullptr},
-    {"p = add.xy a, b; q = mul.zw a, c over p; m = move_sat q; out m; out p.xyxy", nullptr},
-  });
+  expect_outcomes(combine_walk_roots,
+                  {
+                      {"p = add a, b; m = move_sat p.wzyx; out m", "add_sat"},
+                      {"p = add_sat a, b; m = move_sat p; out m", "add_sat"},
+                      {"p = add_x2 a, b; m = move_x4_sat p; out m", "add_x8_sat"},
+                      {"p = add.xy a, b; q = mul.zw a, c over p; m = move_d2 q.zxwy; out m", "add_d2.xy mul_d2.zw+"},
+                      {"p = add a, b; m = move_x2_sat -p; out m", "add_x2 move_sat"},
+                      {"p = add_x8 a, b; m = move_x2 p; out m", nullptr},
+                      {"p = add_sat a, b; m = move_x2 p; out m", nullptr},
+                      {"p = add a, b; m = move_sat p; out m; out p", nullptr},
+                      {"p = add.xy a, b; q = mul.zw a, c over p; m = move_sat q; out m; out p.xyxy", nullptr},
+                  });
 
   target().answers.accepts_scale_on_opcode = false;
   expect_outcomes(combine_walk_roots, {{"p = add a, b; m = move_sat p; out m", nullptr}});
@@ -59,39 +60,43 @@ TEST_F(Copies, SignsMoveIntoProducersThatCanCarryThem) {
 
 TEST_F(Copies, AComputationTakesThePlaceOfItsCopy) {
   expect_outcomes(fold_m, {
-    {"p = mul.x a.z, b.w; m = move.y p.x; out m.y", "mul.y"},
-    {"p = dot3.x a, b; m = move.w p.x over c; out m", "dot3.w+"},
-    {"p = exp2.z a.y; m = move.x p.z over c; out m", "exp2.x+"},
-    {"p = max a, b; m = move.xy p over c; out m", "max.xy+"},
-    {"p = floor.x a; q = max.y a, b over p; r = min.zw a, b; m = move.xy q over r; out m", "floor.x max.y+ min.zw+"},
-    {"p = max.x a, b; q = min.y a, b over p; m = move.x q over c; out m", nullptr},
-    {"p = max.zw a, b over c; q = move.x p; m = move.x q over p; out m", "max.zw+ move.xzw+"},
-    {"p = mul.x a, b; m = move.y p.x; out m.y; out p.x", nullptr},
-    {"p = mul.x a, b; m = move.y |p.x|; n = add.y m, m; out n.y", "mul.y add.y"},
-  });
+                              {"p = mul.x a.z, b.w; m = move.y p.x; out m.y", "mul.y"},
+                              {"p = dot3.x a, b; m = move.w p.x over c; out m", "dot3.w+"},
+                              {"p = exp2.z a.y; m = move.x p.z over c; out m", "exp2.x+"},
+                              {"p = max a, b; m = move.xy p over c; out m", "max.xy+"},
+                              {"p = floor.x a; q = max.y a, b over p; r = min.zw a, b; m = move.xy q over r; out m",
+                               "floor.x max.y+ min.zw+"},
+                              {"p = max.x a, b; q = min.y a, b over p; m = move.x q over c; out m", nullptr},
+                              {"p = max.zw a, b over c; q = move.x p; m = move.x q over p; out m", "max.zw+ move.xzw+"},
+                              {"p = mul.x a, b; m = move.y p.x; out m.y; out p.x", nullptr},
+                              {"p = mul.x a, b; m = move.y |p.x|; n = add.y m, m; out n.y", "mul.y add.y"},
+                          });
 
   target().capability(Opcode::DOT4).flags.clear(Capability::MIXES_LANES);
   expect_outcomes(fold_m, {{"p = dot4.w a, b; m = move.xy p.w; out m.xyxy", "dot4.xy move.xy"}});
 }
 
 TEST_F(Copies, ReadersReadWhatWasCopied) {
-  expect_outcomes(combine_walk_roots, {
-    {"m = move -a.yzwx; p = max |m.xxyz|, -m; out p", "max"},
-    {"m = move.xz -a.wzyx over a; p = max m, b; out p", nullptr},
-    {"m = move.xz a.wzyx over a; p = max m, b; out p", "max"},
-    {"n = move.y -a.x; m = move.xz -a.w over n; p = max m.xyzy, b; out p", "max"},
-    {"p = max.x a, b over c; m = move.y c over p; out m", "max.x+"},
-    {"m = move a; p = max.x b, c over m; q = min.y b, c over m; out p; out q", "max.x+ min.y+"},
-    {"m = move a.yxzw; p = max.z b, c over m; out p", nullptr},
-    {"if a.x; m = move b; else; n = move -c; endif; p = phi m, n; out p", "move phi"},
-    {"m = move a.yxwz; p = sample m; out p", "sample"},
-    {"m = move -a; p = sample m; out p", nullptr},
-    {"m = move 0.5; p = sample m; out p", nullptr},
-    {"g = group_one_minus a; m = move g; p = max m, b; q = min m, b; out p; out q", "group_one_minus group_one_minus max min"},
-    {"m = move a.wzyx; k = mix m.xy__, 1:zw; p = max k, b; out p", "mix max"},
-    {"j = mix a.x_z_, 0.5:y, 1:w; m = move j.wxyz; k = mix m.xyz_, 1:w; p = max k, b; out p", "mix max"},
-    {"m = move |a|; k = mix m.xy__, -1:zw; p = max k, b; q = min k, b; out p; out q", nullptr},
-  });
+  expect_outcomes(
+      combine_walk_roots,
+      {
+          {"m = move -a.yzwx; p = max |m.xxyz|, -m; out p", "max"},
+          {"m = move.xz -a.wzyx over a; p = max m, b; out p", nullptr},
+          {"m = move.xz a.wzyx over a; p = max m, b; out p", "max"},
+          {"n = move.y -a.x; m = move.xz -a.w over n; p = max m.xyzy, b; out p", "max"},
+          {"p = max.x a, b over c; m = move.y c over p; out m", "max.x+"},
+          {"m = move a; p = max.x b, c over m; q = min.y b, c over m; out p; out q", "max.x+ min.y+"},
+          {"m = move a.yxzw; p = max.z b, c over m; out p", nullptr},
+          {"if a.x; m = move b; else; n = move -c; endif; p = phi m, n; out p", "move phi"},
+          {"m = move a.yxwz; p = sample m; out p", "sample"},
+          {"m = move -a; p = sample m; out p", nullptr},
+          {"m = move 0.5; p = sample m; out p", nullptr},
+          {"g = group_one_minus a; m = move g; p = max m, b; q = min m, b; out p; out q",
+           "group_one_minus group_one_minus max min"},
+          {"m = move a.wzyx; k = mix m.xy__, 1:zw; p = max k, b; out p", "mix max"},
+          {"j = mix a.x_z_, 0.5:y, 1:w; m = move j.wxyz; k = mix m.xyz_, 1:w; p = max k, b; out p", "mix max"},
+          {"m = move |a|; k = mix m.xy__, -1:zw; p = max k, b; q = min k, b; out p; out q", nullptr},
+      });
 
   write("m = move a; p = max m, b; out p");
   shader_compiler().limits.move_propagation_limit = 0;
@@ -100,16 +105,18 @@ TEST_F(Copies, ReadersReadWhatWasCopied) {
 
 TEST_F(Copies, PartialWritesOfOneOperationJoin) {
   expect_outcomes(combine_walk_roots, {
-    {"p = mul.zw a, -b.x; q = mul.xy a.y, -b over p; out q", "mul"},
-    {"p = mul.z -b, a over c; q = mul.x a, -b over p; out q", "mul.xz+"},
-    {"p = set_greater.zw b, a; q = set_greater.xy a, b over p; out q", nullptr},
-    {"p = mul_sat.zw a, b; q = mul.xy a, b over p; out q", nullptr},
-    {"p = mul.zw a, |b|; q = mul.xy a, b over p; out q", nullptr},
-    {"p = mul.yzw a, b.x; q = mul.xy a, b over p; out q", nullptr},
-    {"p = dot3.zw a, b.x; q = dot3.xy a, b over p; out q", nullptr},
-  });
+                                          {"p = mul.zw a, -b.x; q = mul.xy a.y, -b over p; out q", "mul"},
+                                          {"p = mul.z -b, a over c; q = mul.x a, -b over p; out q", "mul.xz+"},
+                                          {"p = set_greater.zw b, a; q = set_greater.xy a, b over p; out q", nullptr},
+                                          {"p = mul_sat.zw a, b; q = mul.xy a, b over p; out q", nullptr},
+                                          {"p = mul.zw a, |b|; q = mul.xy a, b over p; out q", nullptr},
+                                          {"p = mul.yzw a, b.x; q = mul.xy a, b over p; out q", nullptr},
+                                          {"p = dot3.zw a, b.x; q = dot3.xy a, b over p; out q", nullptr},
+                                      });
 
-  target().answers.accepts_source_swizzle = [](Swizzle swizzle) { return swizzle.is_identity() || swizzle.is_replicated(); };
+  target().answers.accepts_source_swizzle = [](Swizzle swizzle) {
+    return swizzle.is_identity() || swizzle.is_replicated();
+  };
   expect_outcomes(combine_walk_roots, {{"p = mul.zw a.x, b; q = mul.xy a, b over p; out q", nullptr}});
 }
 
@@ -126,37 +133,43 @@ TEST_F(Copies, ATestOfATruthValueBecomesOneCompare) {
       {"s = select_greater_equal e, 0, 1; t = set_not_equal s, 0", "set_greater"},
       {"s = set_greater a.x, b.z; n = add -s, 1; t = set_greater_equal 0, n", "set_greater"},
   };
-  for (const auto& [form, outcome] : forms) expect_outcomes(combine_walk_roots, {{(difference + form + "; out t").c_str(), outcome}});
+  for (const auto& [form, outcome] : forms)
+    expect_outcomes(combine_walk_roots, {{(difference + form + "; out t").c_str(), outcome}});
 
   target().flags.set(TargetFlag::KEEPS_ABS_COMPARES);
-  expect_outcomes(combine_walk_roots, {
-    {"e = add a, -b; s = set_greater |e|, 0; t = set_greater_equal 0, s; out t", nullptr},
-    {"e = add_sat a, -b; s = select_equal e, 0, 1; t = set_greater_equal 0, s; out t", nullptr},
-    {"e = add a, -b; s = select_equal e, 0, 1; t = set_greater_equal 0, -s; out t", nullptr},
-    {"e = add a, 0.5; s = select_equal e, 0, 1; t = set_greater_equal 0, s; out t", nullptr},
-  });
+  expect_outcomes(combine_walk_roots,
+                  {
+                      {"e = add a, -b; s = set_greater |e|, 0; t = set_greater_equal 0, s; out t", nullptr},
+                      {"e = add_sat a, -b; s = select_equal e, 0, 1; t = set_greater_equal 0, s; out t", nullptr},
+                      {"e = add a, -b; s = select_equal e, 0, 1; t = set_greater_equal 0, -s; out t", nullptr},
+                      {"e = add a, 0.5; s = select_equal e, 0, 1; t = set_greater_equal 0, s; out t", nullptr},
+                  });
 
   target().answers.encodable_constants = {-0.5f};
-  expect_outcomes(combine_walk_roots, {{"e = add a, 0.5; s = set_greater e, 0; t = set_greater_equal 0, s; out t", "set_greater_equal"}});
+  expect_outcomes(combine_walk_roots,
+                  {{"e = add a, 0.5; s = set_greater e, 0; t = set_greater_equal 0, s; out t", "set_greater_equal"}});
 }
 
 TEST_F(Copies, OutputScalesMoveBack) {
   const Rewrite propagate = [&](ShaderUnit&) { propagate_output_scale(value("r")); };
   expect_outcomes(propagate, {
-    {"p = mul_x2 a, b; q = mad_x2 a, b, c; r = add_d2 p, -q; out r", "mul mad add"},
-    {"p = mul_x2 a, b; q = max a, b; r = add_d2 p, q; out r", nullptr},
-    {"m = move a; p = max a, b; r = mad m.wzyx, p, c; out r", "max mad"},
-  });
+                                 {"p = mul_x2 a, b; q = mad_x2 a, b, c; r = add_d2 p, -q; out r", "mul mad add"},
+                                 {"p = mul_x2 a, b; q = max a, b; r = add_d2 p, q; out r", nullptr},
+                                 {"m = move a; p = max a, b; r = mad m.wzyx, p, c; out r", "max mad"},
+                             });
 
   allow_output_scales();
-  expect_outcomes(propagate, {
-    {"p = max a, b; q = min a, b; s = mul p, c; r = add_x2_sat s, q; out r", "max_x2 min_x2 mul add_sat"},
-    {"p = max a, b; q = min a, b; r = mad_x4 c, |p|, q; out r", "max_x4 min_x4 mad"},
-    {"p = max a, b; m = move_x2 c; r = mul p, m; out r", "max_x2 move mul"},
-    {"p = max.x a, b; q = min.y a, b over p; r = mul_d2 q.xyxy, c; out r", "max_d2.x min_d2.y+ mul"},
-    {"p = max_sat a, b; r = mul_x2 p, c; out r", nullptr},
-    {"p = max.x a, b; q = min.y a, b over p; s = floor.z a over q; r = mul_x2 s.xzxz, c; out r; out q.xyxy", nullptr},
-  });
+  expect_outcomes(
+      propagate,
+      {
+          {"p = max a, b; q = min a, b; s = mul p, c; r = add_x2_sat s, q; out r", "max_x2 min_x2 mul add_sat"},
+          {"p = max a, b; q = min a, b; r = mad_x4 c, |p|, q; out r", "max_x4 min_x4 mad"},
+          {"p = max a, b; m = move_x2 c; r = mul p, m; out r", "max_x2 move mul"},
+          {"p = max.x a, b; q = min.y a, b over p; r = mul_d2 q.xyxy, c; out r", "max_d2.x min_d2.y+ mul"},
+          {"p = max_sat a, b; r = mul_x2 p, c; out r", nullptr},
+          {"p = max.x a, b; q = min.y a, b over p; s = floor.z a over q; r = mul_x2 s.xzxz, c; out r; out q.xyxy",
+           nullptr},
+      });
 }
 
 TEST_F(Copies, EveryBlockOpensItsOwnConstantWindow) {

@@ -16,18 +16,19 @@ TEST_F(Packing, NarrowInstructionsShareOne) {
     narrow_channels(unit);
     pack_vectors(unit);
   };
-  expect_outcomes(narrow_and_pack, {
-    {"p = add.x a, b; q = add.y a, b; out p.x; out q.y", "add.xy"},
-    {"p = mul.x a.z, -b; q = mul.x a.w, -b; r = max p.x, q.x; out r", "mul.xy max"},
-    {"p = mul.xyz a, b; q = mul.xy a.zw, b.zw; out p.xyzz; out q.xyxy", "mul"},
-    {"p = mul.x a, b over c; q = mul.y a.z, b over p; out q", "mul.xy+"},
-    {"p = mul.x a, b over c; q = mul.x a.y, b; out p; out q.x", nullptr},
-    {"p = mul.x a, b; q = mul.x a.y, b; r = max.y c, d over q; out p.x; out r.xyxy", "mul.xy max.y+"},
-    {"p = mul.xyz a, b; q = mul.xy a.w, b; out p.xyzz; out q.xyxy", nullptr},
-    {"p = mul.x a, b; q = mul.y a, |b|; out p.x; out q.y", nullptr},
-    {"p = mul.x a, b; q = mul.y a, c; out p.x; out q.y", nullptr},
-    {"if c.x; p = mul.x a, b; else; q = mul.x a.y, b; endif; r = phi.x p, q; out r.x", nullptr},
-  });
+  expect_outcomes(narrow_and_pack,
+                  {
+                      {"p = add.x a, b; q = add.y a, b; out p.x; out q.y", "add.xy"},
+                      {"p = mul.x a.z, -b; q = mul.x a.w, -b; r = max p.x, q.x; out r", "mul.xy max"},
+                      {"p = mul.xyz a, b; q = mul.xy a.zw, b.zw; out p.xyzz; out q.xyxy", "mul"},
+                      {"p = mul.x a, b over c; q = mul.y a.z, b over p; out q", "mul.xy+"},
+                      {"p = mul.x a, b over c; q = mul.x a.y, b; out p; out q.x", nullptr},
+                      {"p = mul.x a, b; q = mul.x a.y, b; r = max.y c, d over q; out p.x; out r.xyxy", "mul.xy max.y+"},
+                      {"p = mul.xyz a, b; q = mul.xy a.w, b; out p.xyzz; out q.xyxy", nullptr},
+                      {"p = mul.x a, b; q = mul.y a, |b|; out p.x; out q.y", nullptr},
+                      {"p = mul.x a, b; q = mul.y a, c; out p.x; out q.y", nullptr},
+                      {"if c.x; p = mul.x a, b; else; q = mul.x a.y, b; endif; r = phi.x p, q; out r.x", nullptr},
+                  });
 
   enable(Option::SEPARATE_W_CHANNEL);
   expect_outcomes(pack_vectors, {{"p = add.x a, b; q = add.w a, b; out p.x; out q.w", nullptr}});
@@ -44,11 +45,22 @@ TEST_F(Packing, AGatherIsMadeWhenEnoughPairsWantIt) {
     }
     write(program + "; out s");
     EXPECT_EQ(check_rewrite([&] { pack_vectors(unit()); }), "");
-    return count_if([](const IrInstruction& i) { return i.written_lanes() == Lanes("xy") && !i.is(Opcode::MIX, Opcode::ADD); });
+    return count_if(
+        [](const IrInstruction& i) { return i.written_lanes() == Lanes("xy") && !i.is(Opcode::MIX, Opcode::ADD); });
   };
   EXPECT_EQ(gathers_for(7), 0);
   EXPECT_EQ(gathers_for(8), 8);
   EXPECT_EQ(count(Opcode::ADD), 1);
+}
+
+TEST_F(Packing, GathersWhatTwoPartialWritesHandOn) {
+  std::string program = "s = dot4 a, b";
+  for (int i = 0; i < 3; ++i) program += "; p = floor.x a over c; q = floor.y a over d; s = dot2_add p.xz, q.yw, s";
+  write(program + "; out s");
+  narrow_channels(unit());
+  EXPECT_EQ(check_rewrite([&] { pack_vectors(unit()); }), "");
+  EXPECT_EQ(count(Opcode::ADD), 1);
+  EXPECT_LT(count(Opcode::FLOOR), 6);
 }
 
 TEST_F(Packing, StopsAfterTwentyFourMerges) {

@@ -1,7 +1,7 @@
 // Random units that are dense in what the combiner looks for, and random programs with the passes that are off.
 #include "compiler/backend/schedule/prepare/scalar_chains.h"
 #include "compiler/core/ir/constants.h"
-#include "compiler/opt/combine/walks.h"
+#include "compiler/opt/combine/walks/walks.h"
 #include "compiler/opt/liveness/dead_code.h"
 #include "compiler/opt/liveness/narrow_channels.h"
 #include "compiler/opt/packing/pack_vectors.h"
@@ -32,7 +32,8 @@ class RandomText {
     const char* name;
     int sources;
   };
-  static constexpr Operation OPERATIONS[] = {{"move", 1}, {"move", 1}, {"add", 2}, {"add", 2}, {"mul", 2}, {"mad", 3}, {"max", 2}, {"dot3", 2}};
+  static constexpr Operation OPERATIONS[] = {{"move", 1}, {"move", 1}, {"add", 2}, {"add", 2},
+                                             {"mul", 2},  {"mad", 3},  {"max", 2}, {"dot3", 2}};
 
   std::string statement(Operation operation) {
     const std::string name = "v" + std::to_string(names_.size());
@@ -93,7 +94,8 @@ TEST(RandomPrograms, KeepTheirValuesOnATargetWithOutputScales) {
   test.target().limits.literal_range_low = -MAX_OUTPUT_SCALE;
   test.target().limits.literal_range_high = MAX_OUTPUT_SCALE;
   const Seeds seeds(0, 12);
-  const std::string complaint = test.check_random(seeds.first, seeds.count, {il::ShaderType::VERTEX, ALL_FEATURES | Feature::OPEN_LOOPS});
+  const std::string complaint =
+      test.check_random(seeds.first, seeds.count, {il::ShaderType::VERTEX, ALL_FEATURES | Feature::OPEN_LOOPS});
   EXPECT_TRUE(complaint.empty()) << complaint;
 }
 

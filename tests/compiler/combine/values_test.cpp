@@ -1,7 +1,7 @@
 // The early walk, which shares what is computed twice, and the services that the rules of the opcodes use.
 #include "compiler/opt/combine/chains.h"
 #include "compiler/opt/combine/operand_matching.h"
-#include "compiler/opt/combine/walks.h"
+#include "compiler/opt/combine/walks/walks.h"
 #include "tests/compiler/combine/written_unit.h"
 
 namespace tessu::test {
@@ -13,32 +13,33 @@ using Values = WrittenUnit;
 
 TEST_F(Values, ScalingBecomesAnOutputScale) {
   expect_outcomes(combine_walk_values, {
-    {"p = add a, a; out p", nullptr},
-    {"p = add_d2 -a, -a; out p", "move"},
-    {"p = mul_x2 0.5, |a|; out p", "move"},
-  });
+                                           {"p = add a, a; out p", nullptr},
+                                           {"p = add_d2 -a, -a; out p", "move"},
+                                           {"p = mul_x2 0.5, |a|; out p", "move"},
+                                       });
 
   allow_output_scales();
   expect_outcomes(combine_walk_values, {
-    {"p = add_sat.xy -a.wz, -a.wz over b; out p", "move_x2_sat.xy+"},
-    {"p = mul a, -0.25; out p", "move_d4"},
-    {"p = mad a, -2, -1; out p", "mad_x2"},
-    {"p = add a, -a; out p", nullptr},
-    {"p = mul a, 3; out p", nullptr},
-    {"p = mul_x4 a, 4; out p", nullptr},
-    {"p = add_pin a, a; out p", nullptr},
-  });
+                                           {"p = add_sat.xy -a.wz, -a.wz over b; out p", "move_x2_sat.xy+"},
+                                           {"p = mul a, -0.25; out p", "move_d4"},
+                                           {"p = mad a, -2, -1; out p", "mad_x2"},
+                                           {"p = add a, -a; out p", nullptr},
+                                           {"p = mul a, 3; out p", nullptr},
+                                           {"p = mul_x4 a, 4; out p", nullptr},
+                                           {"p = add_pin a, a; out p", nullptr},
+                                       });
 }
 
 TEST_F(Values, EqualPairsAreComputedOnce) {
-  expect_outcomes(combine_walk_values, {
-    {"p = mul a.yxzw, -b; q = mul -b, a.yxzw; out p; out q", "mul"},
-    {"if c.x; p = add a, b; else; q = add b, a; endif; r = phi p, q; out r", "add"},
-    {"loop; p = add a, b; if p.x; else; endif; endloop; q = add a, b; out q", "add"},
-    {"p = add a, b; q = add a, |b|; out p; out q", nullptr},
-    {"p = add a, b; q = add_sat a, b; out p; out q", nullptr},
-    {"p = add.x a, b over c; q = add.x a, b over d; out p; out q", nullptr},
-  });
+  expect_outcomes(combine_walk_values,
+                  {
+                      {"p = mul a.yxzw, -b; q = mul -b, a.yxzw; out p; out q", "mul"},
+                      {"if c.x; p = add a, b; else; q = add b, a; endif; r = phi p, q; out r", "add"},
+                      {"loop; p = add a, b; if p.x; else; endif; endloop; q = add a, b; out q", "add"},
+                      {"p = add a, b; q = add a, |b|; out p; out q", nullptr},
+                      {"p = add a, b; q = add_sat a, b; out p; out q", nullptr},
+                      {"p = add.x a, b over c; q = add.x a, b over d; out p; out q", nullptr},
+                  });
 
   write("p = add a, b; q = add_pin a, b; out p; out q");
   combine_walk_values(unit());
@@ -46,26 +47,30 @@ TEST_F(Values, EqualPairsAreComputedOnce) {
 }
 
 TEST_F(Values, ChainsAreRegroupedAroundACommonPair) {
-  expect_outcomes(combine_walk_values, {
-    {"p = add a, b; q = add p, c; r = add a, d; s = add r, b; out q; out s", "add add add"},
-    {"p = add a, b; q = add p, c; r = add -a.yxzw, d; s = add_sat b, -r.yxzw; out q; out s; out p", "add add add_sat"},
-    {"p = mul a, -b; q = mul p, c; r = mul -a, d; s = mul -r, b; out q; out s", "mul mul mul"},
-    {"p = add a, c; q = add p, b; r = add a, d; s = add.xy r, b; out q; out s.xyxy", "add add add.xy"},
-    {"p = mul -a, c; q = mul -p, b; r = mul a, d; s = mul r, -b; out q; out s", "mul mul mul"},
-    {"p = add |a|, b; q = add p, c; r = add a, d; s = add r, b; out q; out s", nullptr},
-    {"p = add a, b; q = add p, c; r = add a, d; s = add |r|, b; out q; out s", nullptr},
-    {"p = add a, b; q = add p, c; r = add_pin a, d; s = add_pin r, b; out q; out s", nullptr},
-    // The pair cannot rise above the value that it merges over, which comes too late for the other chain.
-    {"r = add a, d; s = add.x r, b; t = max c, d; p = add.x a, b over t; q = add p, c; out q; out s.x", nullptr},
-  });
+  expect_outcomes(
+      combine_walk_values,
+      {
+          {"p = add a, b; q = add p, c; r = add a, d; s = add r, b; out q; out s", "add add add"},
+          {"p = add a, b; q = add p, c; r = add -a.yxzw, d; s = add_sat b, -r.yxzw; out q; out s; out p",
+           "add add add_sat"},
+          {"p = mul a, -b; q = mul p, c; r = mul -a, d; s = mul -r, b; out q; out s", "mul mul mul"},
+          {"p = add a, c; q = add p, b; r = add a, d; s = add.xy r, b; out q; out s.xyxy", "add add add.xy"},
+          {"p = mul -a, c; q = mul -p, b; r = mul a, d; s = mul r, -b; out q; out s", "mul mul mul"},
+          {"p = add |a|, b; q = add p, c; r = add a, d; s = add r, b; out q; out s", nullptr},
+          {"p = add a, b; q = add p, c; r = add a, d; s = add |r|, b; out q; out s", nullptr},
+          {"p = add a, b; q = add p, c; r = add_pin a, d; s = add_pin r, b; out q; out s", nullptr},
+          // The pair cannot rise above the value that it merges over, which comes too late for the other chain.
+          {"r = add a, d; s = add.x r, b; t = max c, d; p = add.x a, b over t; q = add p, c; out q; out s.x", nullptr},
+      });
 }
 
 TEST_F(Values, EqualFetchesOfOneBlockAreMadeOnce) {
-  expect_outcomes(combine_walk_values, {
-    {"p = sample.x a; q = sample.zw a; out q.zwzw; out p.x", "sample.xzw move.zw"},
-    {"p = sample.x a; q = sample.y a.yxzw; out p.x; out q.y", nullptr},
-    {"p = sample.x a; if b.x; else; endif; q = sample.y a; out p.x; out q.y", nullptr},
-  });
+  expect_outcomes(combine_walk_values,
+                  {
+                      {"p = sample.x a; q = sample.zw a; out q.zwzw; out p.x", "sample.xzw move.zw"},
+                      {"p = sample.x a; q = sample.y a.yxzw; out p.x; out q.y", nullptr},
+                      {"p = sample.x a; if b.x; else; endif; q = sample.y a; out p.x; out q.y", nullptr},
+                  });
 
   write("p = sample a; q = sample a; out p; out q");
   value("q").fetch.control.anisotropic_filter = 0;

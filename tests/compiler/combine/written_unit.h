@@ -3,7 +3,8 @@
 //   p = mul_sat.xy a, -|b.zwzw|;  q = move_x2.z 0.5 over p;  out q.xyzz
 //
 // a to d are the inputs. A number is a literal, and 1:yw one that uses only those lanes. Besides scales and _sat an
-// opcode may have _pin. `if x`, `else`, `endif`, `loop` and `endloop` make regions, and `phi` goes into the last footer.
+// opcode may have _pin. `if x`, `else`, `endif`, `loop` and `endloop` make regions, and `phi` goes into the last
+// footer.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/ir/shader_unit.h"
+#include "compiler/opt/combine/chains.h"
 
 namespace tessu::compiler {
 namespace {
@@ -11,22 +12,22 @@ namespace {
 constexpr Swizzle BROADCAST_W = Swizzle::replicate(W);
 constexpr Swizzle ONLY_W("___w");
 
-int source_reading(const IrInstruction& reader, const IrInstruction& link) { return reader.producer(1) == &link ? 1 : 2; }
-
 bool is_chain_operation(const IrInstruction& i) {
   return i.is(Opcode::ADD, Opcode::MUL) && !i.is_pinned() && !i.has_extra_sources() && all_sources_defined(i);
 }
 
 // A vector that only the next operation of its chain sees.
 bool is_inner_link(const IrInstruction& link) {
-  if (!is_chain_operation(link) || !link.has_single_use() || link.saturate || link.is_partial_write() || link.is_root() ||
-      link.written_lanes().count() == 1 || writes_constant_channel(link) || updates_special_register_in_place(link)) {
+  if (!is_chain_operation(link) || !link.has_single_use() || link.saturate || link.is_partial_write() ||
+      link.is_root() || link.written_lanes().count() == 1 || writes_constant_channel(link) ||
+      updates_special_register_in_place(link)) {
     return false;
   }
   const IrInstruction& user = *link.users().front();
   const IrOperand& reader = user.source(source_reading(user, link));
-  return user.is(link.opcode()) && is_chain_operation(user) && user.block() == link.block() && reader.producer == &link &&
-         reader.swizzle.is_identity() && link.written_lanes().covers(reader.swizzle.used_lanes()) &&
+  return user.is(link.opcode()) && is_chain_operation(user) && user.block() == link.block() &&
+         reader.producer == &link && reader.swizzle.is_identity() &&
+         link.written_lanes().covers(reader.swizzle.used_lanes()) &&
          (link.is(Opcode::MUL) || (!reader.absolute && link.output_scale == 0));
 }
 
@@ -111,7 +112,8 @@ bool regroup_scalar_chain(IrInstruction& root) {
   }
   const TargetLimits& limits = root.unit().target().limits;
   const int steps = collected.size() - 1;
-  if (mixed_links < 2 || scale < steps * limits.literal_range_low || scale > steps * limits.literal_range_high) return false;
+  if (mixed_links < 2 || scale < steps * limits.literal_range_low || scale > steps * limits.literal_range_high)
+    return false;
 
   for (IrInstruction* link : links) {
     if (link != &root) distribute_modifiers(*link);
@@ -122,7 +124,8 @@ bool regroup_scalar_chain(IrInstruction& root) {
 
   if (!root_collected) {
     const Lanes lanes = root.dest.mask.computed_lanes();
-    root.set_source(1, insert_before(root, root.unit().new_instruction(root.opcode(), lanes, {root.source(1), root.source(2)})));
+    root.set_source(
+        1, insert_before(root, root.unit().new_instruction(root.opcode(), lanes, {root.source(1), root.source(2)})));
   }
   root.set_source(root_collected ? broadcasts.front() : 2, scalar);
   clear_unread_source_channels(root);

@@ -12,7 +12,8 @@ namespace {
 
 // A scale comes before the clamp, and a clamp after the source's modifiers, so neither may pass the other.
 void push_result_modifiers(IrInstruction& copy) {
-  if (!copy.has_result_modifier() || copy.source(1).swizzle.used_lanes() != copy.source(1).swizzle.channel_lanes()) return;
+  if (!copy.has_result_modifier() || copy.source(1).swizzle.used_lanes() != copy.source(1).swizzle.channel_lanes())
+    return;
   const TargetDescription& target = copy.unit().target();
   const int scale = copy.output_scale;
   for (const IrInstruction* link = copy.producer(1); link; link = link->merge_producer()) {
@@ -48,7 +49,9 @@ bool is_lanewise_move_add(const IrInstruction& add) {
          });
 }
 
-bool is_reciprocal(const IrInstruction& i) { return i.is(Opcode::RECIPROCAL, Opcode::RECIPROCAL_V0, Opcode::RECIPROCAL_V1); }
+bool is_reciprocal(const IrInstruction& i) {
+  return i.is(Opcode::RECIPROCAL, Opcode::RECIPROCAL_V0, Opcode::RECIPROCAL_V1);
+}
 
 bool is_float_select(const IrInstruction& i) {
   return i.is(Opcode::SELECT_EQUAL, Opcode::SELECT_GREATER_EQUAL, Opcode::SELECT_GREATER);
@@ -62,7 +65,8 @@ bool accepts_negation(const IrInstruction& i) {
 void modify_source(IrInstruction& instruction, int k, bool absolute, bool negate) {
   const IrOperand old = instruction.source(k);
   IrOperand modified = (absolute ? old.abs() : old).negated_if(negate);
-  if (!is_reciprocal(instruction) && is_float_zero(source_common_constant(old, ALL_LANES))) modified.negate &= old.negate;
+  if (!is_reciprocal(instruction) && is_float_zero(source_common_constant(old, ALL_LANES)))
+    modified.negate &= old.negate;
   if (instruction.source_count() == 1 && !negate && source_is_nonnegative_float(old)) modified.absolute = old.absolute;
   instruction.set_source(k, modified);
 }
@@ -121,10 +125,11 @@ bool can_take_computation(const IrInstruction& copy, const IrInstruction& comput
 // The copy keeps its mask and its merge source.
 void take_computation(IrInstruction& copy, IrInstruction& computation) {
   for (int k : computation.source_indices()) {
-    if (index_move_to_index_file(*computation.producer(k))) computation.set_source(k, operand_for(copy, computation.source(k)));
+    if (index_move_to_index_file(*computation.producer(k)))
+      computation.set_source(k, operand_for(copy, computation.source(k)));
   }
   copy.rebuild_as(computation);
-  if (computation.is_pinned() && !copy.is_pinned()) copy.unit().pin(copy);
+  inherit_pin(copy, computation);
   if (copy.info().read_class == ChannelReadClass::PER_CHANNEL) clear_unread_source_channels(copy);
   if (!copy.is_root()) copy.number_by_id();
 }
@@ -176,7 +181,8 @@ bool fold_single_lane(IrInstruction& copy) {
 }
 
 bool fold_copy(IrInstruction& copy) {
-  if (!regfile_is_varying(copy.dest.file) || copy.has(InstructionFlag::KEEP_MOVE) || copy.has_extra_sources()) return false;
+  if (!regfile_is_varying(copy.dest.file) || copy.has(InstructionFlag::KEEP_MOVE) || copy.has_extra_sources())
+    return false;
   return (is_plain_move(copy) && copy.merge_producer() && fold_partial_move(copy)) || fold_single_lane(copy);
 }
 

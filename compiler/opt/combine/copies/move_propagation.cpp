@@ -35,7 +35,8 @@ bool bypass_repeated_move(IrInstruction& user, int k, IrInstruction& copy) {
 
 bool propagate_into_merge_source(IrInstruction& user, IrInstruction& copy) {
   IrInstruction& value = *copy.producer(1);
-  if (copy.is_partial_write() || !changes_nothing(copy) || !writes_temp_register(value) || is_group(value)) return false;
+  if (copy.is_partial_write() || !changes_nothing(copy) || !writes_temp_register(value) || is_group(value))
+    return false;
   if (!take_propagation_budget(user.unit())) return false;
 
   const bool copies_the_same = user.is(Opcode::MOVE) && user.producer(1) == &value && source_is_unmodified(user, 1);
@@ -66,7 +67,8 @@ std::optional<Swizzle> view_of_moved_value(const IrInstruction& copy, Lanes want
 
 // A fetch takes its operands from registers, except for the index of an array.
 bool can_read_value(const IrInstruction& user, int k, const IrInstruction& value) {
-  if (!is_memory_or_fetch(user) || (k == INDEX_SOURCE && (is_indexed_read(user) || is_indexed_write(user)))) return true;
+  if (!is_memory_or_fetch(user) || (k == INDEX_SOURCE && (is_indexed_read(user) || is_indexed_write(user))))
+    return true;
   return !is_group(value) && !regfile_is_constant(value.dest.file);
 }
 
@@ -90,7 +92,8 @@ bool propagate_into_source(IrInstruction& user, int k, IrInstruction& copy) {
   if (value.swizzle.used_lanes().empty()) return false;
   value.swizzle = value.swizzle.filled_with_first().restricted_to(reader.swizzle.used_lanes());
 
-  const bool takes_extra_sources = user.info().source_count != OpcodeInfo::OWN && !is_group(user) && !user.is(OpcodeCategory::PASS_THROUGH);
+  const bool takes_extra_sources =
+      user.info().source_count != OpcodeInfo::OWN && !is_group(user) && !user.is(OpcodeCategory::PASS_THROUGH);
   const TargetDescription& target = user.unit().target();
   if ((copy.has_extra_sources() && !takes_extra_sources) || !can_read_at(user, *value.producer, copy) ||
       !target.accepts_operand_swizzle(user, k, value.swizzle) ||
@@ -100,7 +103,8 @@ bool propagate_into_source(IrInstruction& user, int k, IrInstruction& copy) {
   }
 
   // An output need not be given what nothing has computed.
-  if (user.has(InstructionFlag::FIXED_WRITE) && user.info().is_channelwise() && !undefined.covers(user.written_lanes())) {
+  if (user.has(InstructionFlag::FIXED_WRITE) && user.info().is_channelwise() &&
+      !undefined.covers(user.written_lanes())) {
     user.dest.mask -= undefined;
   }
   const bool hands_over_group = is_group(*value.producer) && copy.has_single_use();
@@ -143,7 +147,8 @@ bool propagate_through_mix(IrInstruction& user, int k, IrInstruction& copy) {
 
   const Swizzle view = moved_value(copy).swizzle.then(reader.swizzle);
   const bool flattens = value.is(OpcodeCategory::MIX);
-  if (flattens && (!can_read_sources_of(*mix, value) || value.source(1).swizzle.then(view).channel_lanes().empty())) return false;
+  if (flattens && (!can_read_sources_of(*mix, value) || value.source(1).swizzle.then(view).channel_lanes().empty()))
+    return false;
   const auto suits = [&](const IrInstruction* other) { return can_read_value(*other, 1, value); };
   if (!all_of(mix->users(), suits) || !can_read_at(*mix, value, copy) ||
       !user.unit().target().accepts_operand_swizzle(user, k, view.then(user.source(k).swizzle)) ||
@@ -158,7 +163,8 @@ bool propagate_through_mix(IrInstruction& user, int k, IrInstruction& copy) {
     mix->set_source(1, operand_for(*mix, {value, view}));
   }
   for (int extra : from_to(user.source_count() + 1, user.total_sources() - user.is_partial_write())) {
-    if (user.producer(extra) == &copy && is_plain_full_move(copy) && writes_temp_register(value)) user.set_producer(extra, &value);
+    if (user.producer(extra) == &copy && is_plain_full_move(copy) && writes_temp_register(value))
+      user.set_producer(extra, &value);
   }
   copy.erase_if_unused();
   return true;
@@ -168,7 +174,8 @@ bool propagate_through_mix(IrInstruction& user, int k, IrInstruction& copy) {
 
 bool propagate_move_source(IrInstruction& user, int source) {
   IrInstruction* const copy = user.producer(source) ? copy_behind(*user.producer(source)) : nullptr;
-  if (!copy || !regfile_is_varying(copy->dest.file) || copy->is_root() || copy->has(InstructionFlag::KEEP_MOVE)) return false;
+  if (!copy || !regfile_is_varying(copy->dest.file) || copy->is_root() || copy->has(InstructionFlag::KEEP_MOVE))
+    return false;
   const bool is_direct = copy == user.producer(source);
   if (is_direct && bypass_repeated_move(user, source, *copy)) return true;
 

@@ -8,7 +8,8 @@ namespace {
 
 bool do_the_same(const IrInstruction& write, const IrInstruction& below) {
   return write.info().is_channelwise() && below.is(write.opcode()) && below.source_count() == write.source_count() &&
-         below.saturate == write.saturate && below.output_scale == write.output_scale && below.immediate == write.immediate;
+         below.saturate == write.saturate && below.output_scale == write.output_scale &&
+         below.immediate == write.immediate;
 }
 
 bool can_move_into(const IrInstruction& write, const IrInstruction& below) {
@@ -42,7 +43,7 @@ bool merge_partial_write(IrInstruction& write) {
 
   for (int k : write.source_indices()) write.set_swizzle(k, joint_swizzle(k));
   write.dest.mask = write.dest.mask.merged_with(below->dest.mask);
-  if (below->is_pinned() && !write.is_pinned()) write.unit().pin(write);
+  inherit_pin(write, *below);
   merge_over_what_lies_below(write, *below);
   ++write.unit().counters.merges;
   return true;

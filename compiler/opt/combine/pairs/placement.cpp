@@ -5,7 +5,7 @@
 namespace tessu::compiler {
 namespace {
 
-// A loop header holds only phis and the loop's control, and the block that closes a loop only phis.
+// Nothing is computed in a loop's header or in the block that closes it.
 IrInstruction* start_behind_loop_header(const LoopHeaderBlock& header, Block& child) {
   Block* const block = &child == header.post_footer ? child.successor() : &child;
   return block ? block->first_non_phi().prev() : nullptr;
@@ -40,7 +40,8 @@ IrInstruction& earliest_place(IrInstruction& present, Span<const IrOperand> oper
 }
 
 IrInstruction& earliest_place(IrInstruction& instruction) {
-  return instruction.has(InstructionFlag::KEPT) ? *instruction.prev() : earliest_place(instruction, instruction.all_sources());
+  return instruction.has(InstructionFlag::KEPT) ? *instruction.prev()
+                                                : earliest_place(instruction, instruction.all_sources());
 }
 
 }  // namespace tessu::compiler

@@ -32,17 +32,17 @@ struct Triple {
 
   bool can_regroup() const {
     const IrOperand reader = read(source);
-    return !outer->is_pinned() && inner().has_single_unpinned_use() && !inner().is_partial_write() && !reader.absolute &&
-           reader.swizzle.channel_lanes() == outer->written_lanes() &&
+    return !outer->is_pinned() && inner().has_single_unpinned_use() && !inner().is_partial_write() &&
+           !reader.absolute && reader.swizzle.channel_lanes() == outer->written_lanes() &&
            inner().written_lanes().covers(reader.swizzle.components()) && can_read_sources_of(*outer, inner());
   }
 
   // Leaves `first` and `first` + 1 are the pair. A sum hands its sign to both inner terms, a product to one.
   Grouping grouping(int first) const {
     const IrOperand reader = read(source);
-    const IrOperand leaves[LEAF_COUNT] = {inner().source(1).read_through(reader),
-                                          inner().source(2).read_through(reader).negated_if(is_product() && reader.negate),
-                                          read(3 - source)};
+    const IrOperand leaves[LEAF_COUNT] = {
+        inner().source(1).read_through(reader),
+        inner().source(2).read_through(reader).negated_if(is_product() && reader.negate), read(3 - source)};
     return {{leaves[first], leaves[(first + 1) % LEAF_COUNT]}, leaves[(first + 2) % LEAF_COUNT]};
   }
 
@@ -50,7 +50,9 @@ struct Triple {
   void rebind_to_shared_pair(const Grouping& own, IrInstruction& shared) const {
     const bool sign_differs = own.pair_is_negated() != (shared.source(1).negate != shared.source(2).negate);
     outer->set_source(3 - source, own.rest);
-    outer->rebind_source(source, IrOperand(shared, Swizzle::identity_on(outer->written_lanes())).negated_if(is_product() && sign_differs));
+    outer->rebind_source(
+        source,
+        IrOperand(shared, Swizzle::identity_on(outer->written_lanes())).negated_if(is_product() && sign_differs));
   }
 
   IrOperand read(int k) const { return outer->source(k).swizzled(Swizzle::identity_on(outer->written_lanes())); }
@@ -59,10 +61,11 @@ struct Triple {
 // The two operands deliver the pair in all its lanes, in either order. Signs do not matter to a product.
 bool delivers_pair(const IrOperand& a, const IrOperand& b, const Grouping& wanted, bool is_product) {
   const auto delivers = [&](const IrOperand& operand, const IrOperand& leaf) {
-    return operand.producer == leaf.producer && operand.swizzle.matches(leaf.swizzle) && operand.absolute == leaf.absolute &&
-           (is_product || operand.negate == leaf.negate);
+    return operand.producer == leaf.producer && operand.swizzle.matches(leaf.swizzle) &&
+           operand.absolute == leaf.absolute && (is_product || operand.negate == leaf.negate);
   };
-  return (delivers(a, wanted.pair[0]) && delivers(b, wanted.pair[1])) || (delivers(a, wanted.pair[1]) && delivers(b, wanted.pair[0]));
+  return (delivers(a, wanted.pair[0]) && delivers(b, wanted.pair[1])) ||
+         (delivers(a, wanted.pair[1]) && delivers(b, wanted.pair[0]));
 }
 
 // `changing` is regrouped around the pair that `fixed` computes already. These answer the shared pair.
@@ -120,14 +123,16 @@ IrInstruction* regroup(Triple own, Triple partner) {
 
 // A partner adds one of the leaves to a sum that is computed after that leaf.
 IrInstruction* regroup_with_a_partner(Triple own) {
-  IrInstruction* const leaves[LEAF_COUNT] = {own.outer->producer(3 - own.source), own.inner().producer(1), own.inner().producer(2)};
+  IrInstruction* const leaves[LEAF_COUNT] = {own.outer->producer(3 - own.source), own.inner().producer(1),
+                                             own.inner().producer(2)};
   int shared_leaves = 0;
   for (const IrInstruction* leaf : leaves) shared_leaves += !leaf->has_single_use();
   if (shared_leaves < 2) return nullptr;
 
   for (const IrInstruction* leaf : leaves) {
     for (IrInstruction* user : leaf->users()) {
-      if (!user->is(own.outer->opcode()) || user == own.outer || user == &own.inner() || !is_movable_pair(*user)) continue;
+      if (!user->is(own.outer->opcode()) || user == own.outer || user == &own.inner() || !is_movable_pair(*user))
+        continue;
       for (int k : {2, 1}) {
         const Triple partner{user, k};
         if (user->producer(3 - k) != leaf || !partner.exists() || !available_at(*leaf, partner.inner())) continue;

@@ -11,8 +11,9 @@ bool computes_the_same(const IrInstruction& a, const IrInstruction& b) {
   const auto same_sources = [&](int first, int second) {
     return a.source(1).same_as(b.source(first)) && a.source(2).same_as(b.source(second));
   };
-  return b.is(a.opcode()) && a.dest.mask == b.dest.mask && a.saturate == b.saturate && a.output_scale == b.output_scale &&
-         a.merge_producer() == b.merge_producer() && (same_sources(1, 2) || same_sources(2, 1));
+  return b.is(a.opcode()) && a.dest.mask == b.dest.mask && a.saturate == b.saturate &&
+         a.output_scale == b.output_scale && a.merge_producer() == b.merge_producer() &&
+         (same_sources(1, 2) || same_sources(2, 1));
 }
 
 // What a loop header produces has one value within the loop and another after it.
@@ -47,7 +48,7 @@ void merge_pair(IrInstruction& pair, IrInstruction& duplicate) {
   if (!available_at(place, duplicate)) return;
 
   insert_after(place, pair);
-  if (duplicate.is_pinned() && !pair.is_pinned()) pair.unit().pin(pair);
+  inherit_pin(pair, duplicate);
   if (pair.is_partial_write()) carry_lanes(pair, carried_lanes(pair) | carried_lanes(duplicate));
   replace_and_dissolve_phis(duplicate, pair);
 }

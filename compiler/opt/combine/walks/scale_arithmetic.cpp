@@ -1,4 +1,4 @@
-#include "compiler/opt/combine/scale_arithmetic.h"
+#include "compiler/opt/combine/walks/scale_arithmetic.h"
 
 #include <cmath>
 
@@ -39,7 +39,9 @@ void fold_twice_and_one(IrInstruction& mad) {
   if (!addend || std::fabs(*addend) != 1.0f) return;
 
   const uint32_t two = bits_of(2.0f);
-  const auto is_two = [&](int k) { return source_constants_match(mad.source(k), mad.written_lanes(), {two, two, two, two}); };
+  const auto is_two = [&](int k) {
+    return source_constants_match(mad.source(k), mad.written_lanes(), {two, two, two, two});
+  };
   const int k = is_two(1) ? 1 : 2;
   if (!is_two(k) || !take_on_scale(mad, 1)) return;
   mad.rebind_source(k, float_literal(mad.unit(), 1.0f).negated_if(mad.source(k).negate));

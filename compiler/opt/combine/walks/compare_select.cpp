@@ -1,4 +1,4 @@
-#include "compiler/opt/combine/compare_select.h"
+#include "compiler/opt/combine/walks/compare_select.h"
 
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/constants.h"
@@ -114,7 +114,8 @@ void rewrite_compare_select(IrInstruction& test) {
 
   for (const Pattern& pattern : PATTERNS) {
     const auto fits = [&](int k) { return is_term(*producer, k, pattern.terms[k - 1]); };
-    if (!test.is(pattern.test) || !producer->is(pattern.producer) || !all_of(producer->source_indices(), fits)) continue;
+    if (!test.is(pattern.test) || !producer->is(pattern.producer) || !all_of(producer->source_indices(), fits))
+      continue;
     const int difference = pattern.terms[0] == Term::ZERO ? 2 : 1;
     return compare_difference(test, producer->source(difference).swizzled(truth.swizzle), pattern);
   }

@@ -1,8 +1,8 @@
-#include "compiler/opt/combine/walks.h"
+#include "compiler/opt/combine/walks/walks.h"
 
 #include "compiler/core/ir/shader_unit.h"
-#include "compiler/opt/combine/compare_select.h"
-#include "compiler/opt/combine/scale_arithmetic.h"
+#include "compiler/opt/combine/walks/compare_select.h"
+#include "compiler/opt/combine/walks/scale_arithmetic.h"
 
 namespace tessu::compiler {
 namespace {
@@ -47,7 +47,8 @@ void walk(ShaderUnit& unit, Enter enter, Leave leave) {
   Vector<Frame> path(unit.scratch());
 
   const auto descend = [&](IrInstruction& instruction) {
-    if (!instruction.is_live() || std::exchange(visited.at(instruction.id()), true) || ++visits > 2 * ration) return false;
+    if (!instruction.is_live() || std::exchange(visited.at(instruction.id()), true) || ++visits > 2 * ration)
+      return false;
     enter(path.push_back({&instruction}));
     return true;
   };
