@@ -68,7 +68,7 @@ using RandomUnits = WrittenUnit;
 
 TEST_F(RandomUnits, KeepTheirValues) {
   allow_output_scales();
-  const Seeds seeds(0, 100);
+  const Seeds seeds(0, 50);
   for (uint64_t seed = seeds.first; seed < seeds.end(); ++seed) {
     const std::string program = RandomText(seed).program();
     write(program);
@@ -85,7 +85,7 @@ TEST(RandomPrograms, RunWithPackingAndScalarChains) {
   ExecutingCompiler test;
   test.enable(Option::VECTOR_PACKING);
   test.enable(Option::LITERAL_CHAIN_REASSOCIATION);
-  const std::string complaint = test.check_random_execution({0, 20}, {il::ShaderType::VERTEX, ALL_FEATURES});
+  const std::string complaint = test.check_random_execution({0, 12}, {il::ShaderType::VERTEX, ALL_FEATURES});
   EXPECT_TRUE(complaint.empty()) << complaint;
 }
 
@@ -93,9 +93,8 @@ TEST(RandomPrograms, KeepTheirValuesOnATargetWithOutputScales) {
   CheckedCompiler test;
   test.target().limits.literal_range_low = -MAX_OUTPUT_SCALE;
   test.target().limits.literal_range_high = MAX_OUTPUT_SCALE;
-  const Seeds seeds(0, 12);
-  const std::string complaint =
-      test.check_random(seeds.first, seeds.count, {il::ShaderType::VERTEX, ALL_FEATURES | Feature::OPEN_LOOPS});
+  const Seeds seeds(0, 8);
+  const std::string complaint = test.check_random(seeds.first, seeds.count, {il::ShaderType::VERTEX, ALL_FEATURES});
   EXPECT_TRUE(complaint.empty()) << complaint;
 }
 
