@@ -27,7 +27,8 @@ Result DeviceObject::init_device(VrxDevice* handle, const PlenorSettings* settin
   if (!handle_) return Result::E_FAIL;
   fill_adapter_info();
   build_mode_list();
-  return create_primary_surface(current_mode_);
+  const Result result = compiler_.create_compiler_client();
+  return failed(result) ? result : create_primary_surface(current_mode_);
 }
 
 void DeviceObject::release_device_members() {
@@ -73,7 +74,8 @@ Result DeviceObject::init_texture_level(Texture& level, ResourceOwner& owner, co
     if (!group_being_built_) return Result::E_OUTOFMEMORY;
   }
   const Result result = level.init_level(description, place.index, group_being_built_);
-  if (place.index + 1 == place.count) group_being_built_ = nullptr;
+  // A last level that was refused may be asked for again.
+  if (!failed(result) && place.index + 1 == place.count) group_being_built_ = nullptr;
   return result;
 }
 

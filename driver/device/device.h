@@ -7,6 +7,7 @@
 #include "driver/device/information.h"
 #include "driver/resources/surface.h"
 #include "driver/resources/texture.h"
+#include "fixedfunction/client/compiler_wrapper.h"
 #include "platform/include/plenor.h"
 
 namespace tessu {
@@ -26,6 +27,7 @@ class DeviceObject final : public SystemObject {
 
   VrxDevice* handle() const { return handle_; }
   const PlenorSettings* settings() const { return settings_; }
+  fft::CompilerWrapper& compiler() { return compiler_; }
   // The primary surface. It has the size of the screen, and only the device destroys it.
   Surface& front_buffer() const { return *primary_surface_; }
 
@@ -48,6 +50,7 @@ class DeviceObject final : public SystemObject {
   AdapterIdentifier identifier_{};
   DisplayMode modes_[std::size(DISPLAY_FORMATS)] = {};
   uint32_t current_mode_ = 0;
+  fft::CompilerWrapper compiler_;
   Surface* primary_surface_ = nullptr;
   TextureLevelGroup* group_being_built_ = nullptr;
   RenderContext* first_context_ = nullptr;

@@ -26,7 +26,7 @@ RenderContext::RenderContext(DeviceObject& device) : device_(device) { device_.a
 
 Result RenderContext::init_context() {
   library_ = pw_context_create(device_.handle(), device_.settings());
-  if (!library_) return Result::E_FAIL;
+  if (!library_ || failed(programs.init_programs(device_.compiler()))) return Result::E_FAIL;
   gpu_program_ = pw_gpuprogram_alloc(library_);
   if (!gpu_program_) return Result::E_FAIL;
   set_fixed_state(library_);

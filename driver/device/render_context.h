@@ -9,6 +9,7 @@
 #include "driver/resources/surface.h"
 #include "driver/resources/texture.h"
 #include "driver/state/pipeline_state.h"
+#include "fixedfunction/context_programs.h"
 #include "platform/include/paintwren/context.h"
 #include "platform/include/paintwren/programs.h"
 
@@ -35,6 +36,7 @@ class RenderContext final : public ResourceOwner, public ContextHandle {
   void unbind(const Resource& resource);
 
   PipelineState state;
+  fft::ContextPrograms programs;
   Surface* render_target = nullptr;
   Surface* depth_stencil = nullptr;
   IndexBuffer* indices = nullptr;

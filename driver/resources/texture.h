@@ -9,6 +9,7 @@
 namespace tessu {
 
 class Texture;
+struct SamplerState;
 
 // Owned by its levels together: the last to leave deletes it.
 class TextureLevelGroup : public SystemObject {
@@ -24,6 +25,9 @@ class TextureLevelGroup : public SystemObject {
   bool add(const Texture& level, uint32_t index);
   bool would_end_with(const Resource& level) const;
   void remove(const Texture& level);
+
+  // The stage's record that the library texture was last set from. It is only compared, and may have gone.
+  const SamplerState* sampler_in_force = nullptr;
 
  private:
   explicit TextureLevelGroup(ResourceOwner& owner);
@@ -45,7 +49,8 @@ class Texture final : public Surface {
   ResourceKind resource_kind() const override { return ResourceKind::TEXTURE; }
   Result unlock() override;
 
-  // Null for a level that was made outside any group.
+  // Both are null for a level that was made outside any group.
+  TextureLevelGroup* group() const { return group_; }
   PwTexture* library_texture() const { return group_ ? group_->library_texture() : nullptr; }
 
  private:

@@ -38,7 +38,9 @@ void set_filter(PwTexture* texture, Filter filter, PwTextureState filter_state, 
   set_state(texture, anisotropic_state, filter == Filter::ANISOTROPIC);
 }
 
-void apply_stage_sampler(const SamplerState& sampler, PwTexture* texture) {
+void apply_stage_sampler(const SamplerState& sampler, TextureLevelGroup& group) {
+  group.sampler_in_force = &sampler;
+  PwTexture* texture = group.library_texture();
   set_state(texture, PwTextureState::MAX_ANISOTROPY, anisotropy_code(sampler.max_anisotropy));
   set_mip_filter(texture, sampler.mip_filter);
   set_filter(texture, sampler.minify_filter, PwTextureState::MINIFY_FILTER, PwTextureState::MINIFY_ANISOTROPIC);
@@ -125,9 +127,14 @@ Result set_texture_stage_state(RenderContext& context, const SetTextureStageStat
   if (command.stage >= STAGE_COUNT || failed(store(context, command))) return Result::E_FAIL;
   context.state.dirty.set(groups_of(command.state, command.stage));
   if (const Texture* texture = context.texture(command.stage)) {
-    apply_stage_sampler(context.state.stages[command.stage].sampler, texture->library_texture());
+    apply_stage_sampler(context.state.stages[command.stage].sampler, *texture->group());
   }
   return Result::OK;
+}
+
+void reclaim_texture(const TextureStage& stage, const Texture& texture) {
+  TextureLevelGroup& group = *texture.group();
+  if (group.sampler_in_force != &stage.sampler) apply_stage_sampler(stage.sampler, group);
 }
 
 }  // namespace tessu

@@ -9,4 +9,7 @@ namespace tessu {
 
 Result set_texture_stage_state(RenderContext& context, const SetTextureStageStateCommand& command);
 
+// Sends the stage's sampling state again if another stage, of any context, has given the texture its own since.
+void reclaim_texture(const TextureStage& stage, const Texture& texture);
+
 }  // namespace tessu

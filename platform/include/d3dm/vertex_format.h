@@ -37,7 +37,9 @@ class VertexFormat {
     return position() == PositionKind::TRANSFORMED_FIXED || position() == PositionKind::TRANSFORMED_FLOAT;
   }
 
-  constexpr VertexFormat with_normal(NormalKind kind = NormalKind::FLOAT) const { return with(NORMAL, kind); }
+  constexpr VertexFormat with_normal(NormalKind kind = NormalKind::FLOAT) const {
+    return with(NORMAL, static_cast<uint32_t>(kind));
+  }
   constexpr VertexFormat with_diffuse() const { return with(DIFFUSE, true); }
   constexpr VertexFormat with_specular() const { return with(SPECULAR, true); }
 
@@ -46,7 +48,9 @@ class VertexFormat {
     constexpr CoordinateCountCode CODES[] = {CoordinateCountCode::ONE, CoordinateCountCode::TWO,
                                              CoordinateCountCode::THREE};
     const uint32_t set = set_count();
-    return with(SET_COUNT, set + 1).with(count_field(set), CODES[coordinates - 1]).with(format_field(set), format);
+    return with(SET_COUNT, set + 1)
+        .with(count_field(set), static_cast<uint32_t>(CODES[coordinates - 1]))
+        .with(format_field(set), static_cast<uint32_t>(format));
   }
 
  private:
@@ -65,9 +69,8 @@ class VertexFormat {
 
   constexpr uint32_t get(Field field) const { return (code_ & field.mask()) >> field.first; }
 
-  template <typename Value>
-  constexpr VertexFormat with(Field field, Value value) const {
-    return VertexFormat((code_ & ~field.mask()) | static_cast<uint32_t>(value) << field.first);
+  constexpr VertexFormat with(Field field, uint32_t value) const {
+    return VertexFormat((code_ & ~field.mask()) | value << field.first);
   }
 
   uint32_t code_ = 0;
