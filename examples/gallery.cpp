@@ -7,6 +7,7 @@
 #include "examples/scenes.h"
 #include "platform/host/paintwren/draw/control.h"
 #include "platform/host/system/probe.h"
+#include "platform/host/system/screen.h"
 
 namespace tessu::examples {
 namespace {
@@ -25,19 +26,22 @@ void print_information(const DriverInfo& info) {
 
 void show(const Driver& driver, const Scene& scene, const std::filesystem::path& folder) {
   Context context(driver, scene.options);
+  context.begin_scene();
   scene.draw(context);
+  context.end_scene();
   context.present();
   if (!take_draw_faults().empty()) throw std::runtime_error("the processor stopped a draw");
 
   const std::string path = folder / (std::string(scene.name) + ".png");
   write_png(path, screen_image());
-  std::printf("%-24s %s\n", path.c_str(), scene.description);
+  std::printf("%-20s %s\n", path.c_str(), scene.description);
 }
 
 int run(const std::filesystem::path& folder) {
   const char* stage = "start-up";
   try {
     std::filesystem::create_directories(folder);
+    reset_screen(SCREEN_WIDTH, SCREEN_HEIGHT);
     const Driver driver;
     print_information(driver.info());
     for (const Scene& scene : SCENES) {
