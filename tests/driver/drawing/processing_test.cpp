@@ -1,0 +1,133 @@
+// Process-vertices, from commands to the words in the destination buffer.
+#include <algorithm>
+
+#include "driver/state/vertex_layout.h"
+#include "tests/driver/drawing/canvas.h"
+#include "tests/models/execution/seeds.h"
+#include "tests/models/fixedfunction/algebra.h"
+#include "tests/models/fixedfunction/random_state.h"
+#include "tests/models/fixedfunction/reference_model.h"
+#include "tests/models/fixedfunction/typical_states.h"
+
+namespace tessu::test {
+namespace {
+
+using namespace host;
+
+constexpr uint32_t UNTOUCHED = 0xdeadbeef;
+
+// The position, each colour and each coordinate needs a literal register for its address, and there are only these.
+constexpr size_t MOST_WRITES = 14;
+
+size_t count_writes(const ProcessedVertex& vertex) {
+  return 1 + vertex.diffuse.has_value() + vertex.specular.has_value() + vertex.coordinates.size();
+}
+
+// Goes through the words of a buffer, saying what each should be.
+class WordChecker {
+ public:
+  explicit WordChecker(const uint32_t* words) : next_(words) {}
+
+  void expect_vertex(VertexFormat format, const ProcessedVertex& vertex) {
+    for (const float lane : vertex.position) expect_number(lane, format.position() == PositionKind::TRANSFORMED_FIXED);
+    if (format.has_diffuse()) expect_colour(vertex.diffuse);
+    if (format.has_specular()) expect_colour(vertex.specular);
+    auto coordinate = vertex.coordinates.begin();
+    for (uint32_t set = 0; set < format.set_count(); ++set) {
+      for (uint32_t c = 0; c < coordinate_count(format, set); ++c) {
+        if (coordinate == vertex.coordinates.end()) {
+          expect_untouched(1);
+        } else {
+          expect_number(*coordinate++, format.set_format(set) == CoordinateFormat::FIXED);
+        }
+      }
+    }
+  }
+
+  void expect_untouched(size_t count) {
+    while (count-- > 0) EXPECT_EQ(*next_++, UNTOUCHED);
+  }
+
+ private:
+  void expect_number(float expected, bool fixed) {
+    const uint32_t word = *next_++;
+    const float actual = fixed ? static_cast<float>(static_cast<int32_t>(word)) / 0x10000 : float_of(word);
+    EXPECT_NEAR(actual, expected, tolerance_at(expected));
+  }
+
+  void expect_colour(const std::optional<Vector4>& expected) {
+    if (!expected) return expect_untouched(1);
+    const Vector4 actual = algebra::channels_of(*next_++), limited = algebra::saturate(*expected);
+    for (size_t c = 0; c < actual.size(); ++c) EXPECT_NEAR(actual[c], limited[c], 0.5f / 255 + TOLERANCE);
+  }
+
+  const uint32_t* next_;
+};
+
+class Processing : public HostTest {
+ protected:
+  // The last two of three vertices go to the third and fourth places of five.
+  Result process_and_check(const StateDescription& description, Random& random) {
+    const VertexFormat format = description.processing.destination;
+    const size_t stride = vertex_stride(format) / VERTEX_WORD_SIZE;
+    const std::vector<Vertex> source = {Vertex{}, random_vertex(random, description),
+                                        random_vertex(random, description)};
+    const Resource destination = canvas.create_vertices(format, std::vector<uint32_t>(5 * stride, UNTOUCHED));
+    canvas.set_up(description, source);
+    const ProcessMode mode = description.processing.computed_only ? ProcessMode::COMPUTED_ONLY : ProcessMode::COPY_ALL;
+    canvas.process_vertices({1, 2, 2, destination, mode});
+    const Result result = canvas.submit();
+    EXPECT_EQ(take_draw_faults(), "");
+
+    const PipelineState state = pipeline_state_of(description);
+    const std::vector<uint32_t> words = canvas.read_buffer<uint32_t>(destination);
+    WordChecker checker(words.data());
+    checker.expect_untouched(2 * stride);
+    for (const Vertex& vertex : {source[1], source[2]}) {
+      const ProcessedVertex expected = process_vertex(state, vertex);
+      EXPECT_EQ(result, count_writes(expected) <= MOST_WRITES ? Result::OK : Result::E_FAIL);
+      failed(result) ? checker.expect_untouched(stride) : checker.expect_vertex(format, expected);
+    }
+    checker.expect_untouched(stride);
+    return result;
+  }
+
+  Driver driver;
+  Canvas canvas{driver};
+};
+
+class SeededProcessing : public Processing, public testing::WithParamInterface<int> {};
+
+TEST_P(SeededProcessing, WritesTheModelsVerticesInEitherNumberFormat) {
+  constexpr int COUNT = 24;
+  const Seeds seeds(GetParam() * COUNT, COUNT);
+  for (uint64_t seed = seeds.first; seed < seeds.end(); ++seed) {
+    Random random(seed);
+    const StateDescription state = random_processing_state(random);
+    process_and_check(state, random);
+    ASSERT_FALSE(HasFailure()) << to_string(state) << command_to_repeat(seed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SeededProcessing, testing::Range(0, 2));
+
+TEST_F(Processing, RefusesOnlyFourSetsOfThreeWithBothColours) {
+  const auto largest_with = [](uint32_t first_count) {
+    StateDescription state = point_lights_state(1);
+    VertexFormat destination = VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_diffuse().with_specular();
+    for (TextureStage& stage : state.stages) {
+      stage.colour.operation = StageOperation::MODULATE;
+      stage.transform_count = &stage == state.stages ? first_count : 3;
+      destination = destination.with_set(stage.transform_count);
+    }
+    state.processing = {true, false, destination};
+    return state;
+  };
+  Random random(0);
+  EXPECT_EQ(process_and_check(largest_with(3), random), Result::E_FAIL);
+  EXPECT_EQ(process_and_check(largest_with(3), random), Result::E_FAIL);
+  EXPECT_EQ(process_and_check(largest_with(2), random), Result::OK);
+}
+
+}  // namespace
+}  // namespace tessu::test

@@ -1,0 +1,222 @@
+// Short sequences of commands in which something might outlast its welcome, each with a colour known by hand.
+#include <algorithm>
+
+#include "platform/host/paintwren/draw/control.h"
+#include "tests/driver/fixture.h"
+
+namespace tessu::test {
+namespace {
+
+using namespace host;
+using Operation = StageOperation;
+using Source = ArgumentSource;
+
+constexpr uint32_t BLACK = 0xff000000, RED = 0xffff0000, GREEN = 0xff00ff00, BLUE = 0xff0000ff, WHITE = 0xffffffff;
+constexpr uint32_t YELLOW = RED | GREEN, CYAN = GREEN | BLUE;
+constexpr uint32_t NOTHING = 0;
+
+// The middles of the texels.
+constexpr float AT_RED = 0.125f, AT_GREEN = 0.375f, AT_BLUE = 0.625f, AT_WHITE = 0.875f;
+
+constexpr VertexFormat COLOURED = VertexFormat(PositionKind::FLOAT).with_diffuse();
+
+struct Vertex {
+  Vector3 position;
+  uint32_t diffuse;
+  float u, v;
+};
+
+class Sequences : public DriverTest {
+ protected:
+  Sequences() {
+    context.begin_scene();
+    set_point(CYAN, AT_GREEN);
+  }
+
+  Resource create_stripes() { return context.create_texture({4, 1, {RED, GREEN, BLUE, WHITE}}); }
+
+  // In the middle of the screen.
+  void set_point(uint32_t diffuse, float u) {
+    context.set_stream(context.create_vertices(COLOURED.with_set(2), std::vector<Vertex>{{{}, diffuse, u, 0}}));
+  }
+
+  // The colours of all the pixels that the waiting commands draw, run together.
+  uint32_t drawn(Result expected = Result::OK) {
+    EXPECT_EQ(context.submit(), expected);
+    EXPECT_EQ(take_draw_faults(), "");
+    uint32_t colours = NOTHING;
+    for (const uint32_t pixel : context.read_image(context.back_buffer()).pixels) colours |= pixel;
+    context.clear(NOTHING);
+    return colours;
+  }
+
+  uint32_t draw_point(Result expected = Result::OK) {
+    context.clear(NOTHING);
+    context.draw(PrimitiveType::POINT_LIST, 0, 1);
+    return drawn(expected);
+  }
+
+  const Resource stripes = create_stripes();
+};
+
+TEST_F(Sequences, AVertexProgramIsLinkedToThePixelProgramOfItsDraw) {
+  context.set_texture(0, stripes);
+  EXPECT_EQ(draw_point(), GREEN);
+  context.set_texture(0, nullptr);
+  EXPECT_EQ(draw_point(), CYAN);
+
+  context.set_texture(0, stripes);
+  context.set(RenderState::LIGHTING, true);
+  context.set(RenderState::AMBIENT, WHITE);
+  context.set_material({{1, 1, 1, 1}, {1, 1, 1, 1}});
+  EXPECT_EQ(draw_point(), GREEN);
+
+  // The vertex state stays the same, while the pixel program reads one input fewer and then one more.
+  context.set_colour_rule(0, {Operation::SELECT_ARGUMENT_1});
+  EXPECT_EQ(draw_point(), GREEN);
+  context.set_colour_rule(0, {Operation::SUBTRACT, Source::DIFFUSE, Source::TEXTURE});
+  EXPECT_EQ(draw_point(), RED | BLUE);
+}
+
+TEST_F(Sequences, AStateWithoutAProgramIsRefusedEveryTime) {
+  EXPECT_EQ(draw_point(), CYAN);
+  context.set(RenderState::LIGHTING, true);
+  context.set(RenderState::DIFFUSE_MATERIAL_SOURCE, MaterialSource{4});
+  EXPECT_EQ(draw_point(Result::E_FAIL), NOTHING);
+  EXPECT_EQ(draw_point(Result::E_FAIL), NOTHING);
+  context.set(RenderState::LIGHTING, false);
+  EXPECT_EQ(draw_point(), CYAN);
+}
+
+TEST_F(Sequences, IndicesCountFromTheBaseVertexAndNeverLeaveTheBuffer) {
+  const std::vector<Vertex> vertices = {{{}, RED}, {{}, GREEN}, {{}, BLUE}};
+  context.set_stream(context.create_vertices(COLOURED.with_set(2), vertices));
+  const struct {
+    int32_t base;
+    uint32_t minimum, index, colour;
+  } cases[] = {
+      {0, 0, 1, GREEN}, {1, 0, 1, BLUE}, {-2, 2, 2, RED}, {2, 0, 1, BLACK}, {-2, 2, 0, BLACK}, {1, 0, ~0u, BLACK},
+  };
+  context.clear(NOTHING);
+  for (const auto& [base, minimum, index, colour] : cases) {
+    context.set_indices(context.create_indices(std::vector{index}));
+    context.draw_indexed({PrimitiveType::POINT_LIST, base, 1, 0, 1, minimum});
+    EXPECT_EQ(drawn(), colour) << base << " + " << index;
+  }
+}
+
+TEST_F(Sequences, ProcessingLeavesTheStagesAsTheyWere) {
+  constexpr VertexFormat PROCESSED = VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_diffuse().with_set(2);
+  context.set_texture(0, stripes);
+  context.process_vertices({0, 0, 1, vertex_buffer(28, PROCESSED)});
+  EXPECT_EQ(draw_point(), GREEN);
+
+  // With a count the stage is active in processing too, and what comes out can be drawn.
+  const Resource processed = vertex_buffer(28, PROCESSED);
+  context.set(0, StageState::TRANSFORM_FLAGS, 2);
+  context.process_vertices({0, 0, 1, processed});
+  context.set_stream(processed);
+  EXPECT_EQ(draw_point(), GREEN);
+}
+
+TEST_F(Sequences, AStageReadsTheSetThatItNamesInThatSetsFormat) {
+  const struct {
+    Vector3 position;
+    int32_t fixed_set;
+    float float_set[3];
+  } vertex = {{}, to_fixed(AT_BLUE), {AT_WHITE, 0, 0}};
+  const VertexFormat format = VertexFormat(PositionKind::FLOAT).with_set(1, CoordinateFormat::FIXED).with_set(3);
+  const Resource stream = context.create_vertices(format, std::vector{vertex});
+
+  // The last stage, which is beyond the number of sets. A set that is missing reads as the origin.
+  constexpr uint32_t STAGE = 3;
+  context.set_texture(STAGE, stripes);
+  context.set_colour_rule(STAGE, {Operation::SELECT_ARGUMENT_1});
+  for (const bool stream_first : {true, false}) {
+    uint32_t set = 0;
+    for (const uint32_t colour : {BLUE, WHITE, RED}) {
+      if (stream_first) context.set_stream(stream);
+      context.set(STAGE, StageState::COORDINATE_INDEX, set++);
+      if (!stream_first) context.set_stream(stream);
+      EXPECT_EQ(draw_point(), colour);
+    }
+  }
+
+  context.set_colour_rule(STAGE, {Operation::SELECT_ARGUMENT_1, Source::SPECULAR});
+  EXPECT_EQ(draw_point(), BLACK);
+}
+
+TEST_F(Sequences, OnlyAStageThatSamplesWrapsItsCoordinates) {
+  // From white to red, which are neighbours the short way round.
+  const std::vector<Vertex> line = {{{-0.9f, 0, 0}, BLACK | 0xff00, AT_WHITE}, {{0.9f, 0, 0}, BLACK, AT_RED}};
+  const auto draw_line = [&] {
+    context.clear(NOTHING);
+    context.draw_vertices(PrimitiveType::LINE_LIST, COLOURED.with_set(2), line);
+    return context.read_image(context.back_buffer());
+  };
+  const auto shows_blue = [](const Image& image) { return std::count(image.pixels.begin(), image.pixels.end(), BLUE); };
+
+  const Image untextured = draw_line();
+  context.set_colour_rule(1, {Operation::SELECT_ARGUMENT_1, Source::CURRENT});
+  context.set_alpha_rule(1, {Operation::SELECT_ARGUMENT_1, Source::CURRENT});
+  context.set(RenderState::WRAP_1, ~0u);
+  EXPECT_EQ(draw_line(), untextured);
+
+  context.set_texture(0, stripes);
+  context.set_colour_rule(0, {Operation::SELECT_ARGUMENT_1});
+  EXPECT_TRUE(shows_blue(draw_line()));
+  context.set(RenderState::WRAP_0, 1);
+  EXPECT_FALSE(shows_blue(draw_line()));
+  EXPECT_EQ(context.submit(), Result::OK);
+}
+
+TEST_F(Sequences, FlatShadingHoldsTheColoursButNotTheCoordinates) {
+  const std::vector<Vertex> line = {{{-0.9f, 0, 0}, CYAN, AT_GREEN}, {{0.9f, 0, 0}, YELLOW, AT_BLUE}};
+  context.set(RenderState::SHADE_MODE, ShadeMode::FLAT);
+  for (const Resource& texture : {Resource{}, stripes}) {
+    context.clear(NOTHING);
+    context.set_texture(0, texture);
+    context.draw_vertices(PrimitiveType::LINE_LIST, COLOURED.with_set(2), line);
+    EXPECT_EQ(drawn(), CYAN);
+  }
+}
+
+TEST_F(Sequences, WhatAStageReadsFollowsEachChangeOfOperationOrArgument) {
+  context.set(RenderState::TEXTURE_FACTOR, YELLOW);
+  context.set_texture(0, stripes);
+  context.set_alpha_rule(0, {Operation::SELECT_ARGUMENT_1, Source::FACTOR});
+  context.set_colour_rule(0, {Operation::SELECT_ARGUMENT_1, Source::FACTOR, Source::TEXTURE});
+  EXPECT_EQ(draw_point(), YELLOW);
+  context.set(0, StageState::COLOUR_OPERATION, Operation::SELECT_ARGUMENT_2);
+  EXPECT_EQ(draw_point(), GREEN);
+  context.set(0, StageState::COLOUR_ARGUMENT_2, Source::DIFFUSE);
+  EXPECT_EQ(draw_point(), CYAN);
+
+  // Without its texture the stage drops out, and it comes back with it.
+  context.set(0, StageState::COLOUR_ARGUMENT_2, Source::TEXTURE);
+  context.set_texture(0, nullptr);
+  EXPECT_EQ(draw_point(), CYAN);
+  context.set_texture(0, stripes);
+  EXPECT_EQ(draw_point(), GREEN);
+}
+
+TEST_F(Sequences, ATextureIsSampledAsItsStageSaysWhereverElseItHasBeenBound) {
+  set_point(WHITE, 1 + AT_GREEN);
+  context.set_texture(0, stripes);
+  EXPECT_EQ(draw_point(), GREEN);
+
+  context.set(1, StageState::ADDRESS_U, AddressMode::CLAMP);
+  context.set_texture(1, stripes);
+  EXPECT_EQ(draw_point(), GREEN);
+  context.set_texture(1, nullptr);
+  EXPECT_EQ(draw_point(), GREEN);
+
+  Context other(driver);
+  other.set(0, StageState::ADDRESS_U, AddressMode::MIRROR);
+  other.set_texture(0, stripes);
+  EXPECT_EQ(other.submit(), Result::OK);
+  EXPECT_EQ(draw_point(), GREEN);
+}
+
+}  // namespace
+}  // namespace tessu::test

@@ -1,0 +1,160 @@
+#include "tests/driver/drawing/triangle_model.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "tests/driver/drawing/canvas.h"
+#include "tests/models/fixedfunction/algebra.h"
+#include "tests/models/fixedfunction/geometry.h"
+#include "tests/models/fixedfunction/reference_model.h"
+
+namespace tessu::test {
+
+using namespace algebra;
+
+namespace {
+
+constexpr float COLOUR_TOLERANCE = 1.0f / 255;
+constexpr double PLACE_TOLERANCE = 1.0 / 128;
+constexpr float SMALLEST_DIVISOR = 1.0f / 8;
+
+struct Point {
+  double x, y;
+};
+
+// The centre first, which is nearly always enough.
+constexpr Point NEIGHBOURHOOD[] = {{0, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+
+Vector4 sample_linearly(uint32_t stage, const Vector4& coordinates) {
+  const host::Image& image = Canvas::texture_image(stage);
+  const float x = (coordinates[0] - std::floor(coordinates[0]) + 1) * image.width - 0.5f;
+  const float y = (coordinates[1] - std::floor(coordinates[1]) + 1) * image.height - 0.5f;
+  const int left = static_cast<int>(x), top = static_cast<int>(y);
+  const auto texel = [&](int column, int row) {
+    return channels_of(image.at(column % image.width, row % image.height));
+  };
+  const auto along = [&](int row) { return blend(splat(x - left), texel(left + 1, row), texel(left, row)); };
+  return blend(splat(y - top), along(top + 1), along(top));
+}
+
+class Triangle {
+ public:
+  Triangle(const StateDescription& description, const std::vector<Vertex>& corners)
+      : state_(pipeline_state_of(description)) {
+    for (size_t i = 0; i < corners_.size(); ++i) {
+      const ShadedVertex shaded = shade_vertex(state_, corners[i]);
+      Vector4 screen = shaded.position;
+      if (!state_.vertex_format.is_pretransformed()) {
+        const float reciprocal_w = 1 / screen[3];
+        screen = with_w(to_screen(state_.viewport, screen * reciprocal_w), reciprocal_w);
+      }
+      corners_[i] = {shaded, {screen[0], screen[1]}, screen[3]};
+    }
+  }
+
+  bool covers(Point point) const {
+    const auto [least, most] = std::minmax({area_facing(0, point), area_facing(1, point), area_facing(2, point)});
+    return least > 0 || most < 0;
+  }
+
+  std::optional<Vector4> colour_at(Point point) const {
+    const ShadedVertex inputs = interpolate(point);
+    for (uint32_t stage = 0; stage < STAGE_COUNT; ++stage) {
+      const float divisor = inputs.coordinates[stage][divisor_channel(state_.stages[stage])];
+      if (needs_coordinates(state_, stage) && std::abs(divisor) < SMALLEST_DIVISOR) return std::nullopt;
+    }
+    return saturate(shade_pixel(state_, inputs, sample_linearly));
+  }
+
+ private:
+  struct Corner {
+    ShadedVertex shaded;
+    Point place;
+    double reciprocal_w;
+  };
+
+  // Twice the signed area between the point and the edge opposite the corner.
+  double area_facing(int corner, Point point) const {
+    const Point a = corners_[(corner + 1) % 3].place, b = corners_[(corner + 2) % 3].place;
+    return (a.x - point.x) * (b.y - point.y) - (a.y - point.y) * (b.x - point.x);
+  }
+
+  // In perspective: each corner counts for its area over its w.
+  ShadedVertex interpolate(Point point) const {
+    const auto share = [&](int corner) { return area_facing(corner, point) * corners_[corner].reciprocal_w; };
+    ShadedVertex sum;
+    sum.fog_factor = 0;
+    for (int corner = 0; corner < 3; ++corner) {
+      const auto weight = static_cast<float>(share(corner) / (share(0) + share(1) + share(2)));
+      const ShadedVertex& shaded = corners_[corner].shaded;
+      sum.diffuse = sum.diffuse + shaded.diffuse * weight;
+      sum.specular = sum.specular + shaded.specular * weight;
+      for (uint32_t stage = 0; stage < STAGE_COUNT; ++stage) {
+        sum.coordinates[stage] = sum.coordinates[stage] + shaded.coordinates[stage] * weight;
+      }
+      sum.fog_factor += shaded.fog_factor * weight;
+      sum.fog_depth += shaded.fog_depth * weight;
+    }
+    return sum;
+  }
+
+  PipelineState state_;
+  std::array<Corner, 3> corners_;
+};
+
+Point near(Point centre, Point offset) {
+  return {centre.x + offset.x * PLACE_TOLERANCE, centre.y + offset.y * PLACE_TOLERANCE};
+}
+
+enum class Verdict { BACKGROUND, RIGHT, WRONG, UNPREDICTABLE };
+
+Verdict judge_colour(const Triangle& triangle, Point centre, const Vector4& actual) {
+  Vector4 least = splat(1), most = splat(0);
+  for (const Point offset : NEIGHBOURHOOD) {
+    const std::optional<Vector4> expected = triangle.colour_at(near(centre, offset));
+    if (!expected) return Verdict::UNPREDICTABLE;
+    bool within = true;
+    for (size_t c = 0; c < actual.size(); ++c) {
+      least[c] = std::min(least[c], (*expected)[c]);
+      most[c] = std::max(most[c], (*expected)[c]);
+      within = within && actual[c] >= least[c] - COLOUR_TOLERANCE && actual[c] <= most[c] + COLOUR_TOLERANCE;
+    }
+    if (within) return Verdict::RIGHT;
+  }
+  return Verdict::WRONG;
+}
+
+Verdict judge_pixel(const Triangle& triangle, Point centre, uint32_t pixel) {
+  const bool covered = triangle.covers(centre);
+  if (!covered && pixel == Canvas::BACKGROUND) return Verdict::BACKGROUND;
+  for (const Point offset : NEIGHBOURHOOD) {
+    if (triangle.covers(near(centre, offset)) != covered) return Verdict::UNPREDICTABLE;
+  }
+  return covered ? judge_colour(triangle, centre, channels_of(pixel)) : Verdict::WRONG;
+}
+
+}  // namespace
+
+testing::AssertionResult shows_triangle(const host::Image& picture, const StateDescription& description,
+                                        const std::vector<Vertex>& corners, int& compared) {
+  const Triangle triangle(description, corners);
+  for (int32_t y = 0; y < picture.height; ++y) {
+    for (int32_t x = 0; x < picture.width; ++x) {
+      const Point centre = {static_cast<double>(x), static_cast<double>(y)};
+      const Verdict verdict = judge_pixel(triangle, centre, picture.at(x, y));
+      compared += verdict == Verdict::RIGHT;
+      if (verdict != Verdict::WRONG) continue;
+
+      const auto expected = triangle.covers(centre) ? triangle.colour_at(centre) : channels_of(Canvas::BACKGROUND);
+      return testing::AssertionFailure() << "pixel " << x << ", " << y << " is "
+                                         << testing::PrintToString(channels_of(picture.at(x, y))) << ", not "
+                                         << testing::PrintToString(expected) << "\n"
+                                         << to_string(description);
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+}  // namespace tessu::test
