@@ -14,6 +14,7 @@ enum class TargetFlag : uint32_t {
   SCALAR_UNIT_WRITES_ONE_LANE = 0x10,
   FOG_IN_LAST_REGISTER = 0x80,
   SEPARATE_INDEX_LOADS = 0x200,  // Two lanes of an address register are never loaded by one instruction.
+  SWIZZLES_FETCH_SOURCES = 0x800,
   KILL_READS_PER_CHANNEL = 0x1000,
   KEEPS_INPUT_SLOTS = 0x2000,  // Indexed vertex inputs are not renumbered.
   CLAMPS_DEPTH = 0x4000,       // A short sequence prepares the value of the depth export.

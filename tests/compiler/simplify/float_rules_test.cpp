@@ -193,7 +193,18 @@ TEST_F(FloatRules, AStrictTargetKeepsWhatANanWouldChange) {
       {"add r0, t0, c8.x", Op::ADD, 1},
       {"set_ge r0, t0, t0", Op::SET_GREATER_EQUAL, 1},
       {"max r0, |t0|, c8.z", Op::MAX, 1},
+      {"mad r0, t0, c8.x, t1", Op::MAD, 0},
   });
+  expect_kept("mad r0, t0, c8.x, t1", Op::MAD, [](IrInstruction& mad) { mad.change_opcode(Op::MAD_IEEE); });
+  EXPECT_EQ(count(Op::MAD_IEEE), 1);
+}
+
+TEST_F(FloatRules, AScalarSumReadsItsOwnLanes) {
+  for (const auto& [body, left] : {std::pair("add r0, t0.yxzy, c8", 0), std::pair("add r0, t0, c8.yxxx", 1),
+                                   std::pair("add r0.yz, t0.xxxy, -t0.yzzz", 0), std::pair("add r0, t0, -t0", 1)}) {
+    expect_kept(body, Op::ADD, [](IrInstruction& add) { add.change_opcode(Op::SCALAR_ADD); });
+    EXPECT_EQ(count(Op::SCALAR_ADD), left) << listing();
+  }
 }
 
 }  // namespace

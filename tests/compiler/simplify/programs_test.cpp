@@ -1,7 +1,6 @@
 // The simplifier keeps the values of whole programs, as the Velkor target runs it and with all that the target vetoes.
 #include <gtest/gtest.h>
 
-#include "compiler/ssa/simplify/operands/swizzles.h"
 #include "tests/models/ir/checked_compiler.h"
 
 namespace tessu::test {
@@ -25,7 +24,7 @@ TEST_F(SimplifiedPrograms, WithChannelSplittingAndOutputScales) {
   enable(Option::SWIZZLED_MATCHES);
   target().limits.literal_range_low = -3;
   target().limits.literal_range_high = 3;
-  target().flags.set(SWIZZLES_FETCH_SOURCES);
+  target().flags.set(TargetFlag::SWIZZLES_FETCH_SOURCES);
   expect_values_kept(2000);
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 bool takes_any_swizzle(const Subject& s) {
   const IrInstruction& instruction = s.instruction;
-  if (is_memory_or_fetch(instruction) && !s.target().has(SWIZZLES_FETCH_SOURCES)) return false;
+  if (is_memory_or_fetch(instruction) && !s.target().has(TargetFlag::SWIZZLES_FETCH_SOURCES)) return false;
   return writes_temp_register(instruction) || is_export_instruction(instruction) ||
          instruction.is(Opcode::BRANCH_COMPARE, Opcode::KILL_NEGATIVE);
 }

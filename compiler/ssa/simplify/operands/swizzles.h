@@ -6,8 +6,6 @@
 
 namespace tessu::compiler {
 
-inline constexpr auto SWIZZLES_FETCH_SOURCES = static_cast<TargetFlag>(0x800);
-
 // A kill stops testing the constants that are not negative, and all negative ones but the first.
 bool drop_decided_kill_lanes(Subject& s);
 
