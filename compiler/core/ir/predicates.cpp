@@ -15,6 +15,11 @@ bool is_generated_value(InterfaceCode code) {
          (code >= InterfaceCode::FIRST_SYSTEM_VALUE && code <= InterfaceCode::ADDRESS);
 }
 
+bool copies_between_ordinary_registers(const IrInstruction& i) {
+  return i.is(Category::COPY) && !i.has(InstructionFlag::FIXED_WRITE) && !is_one_of(i.dest.file, File::SR, File::SBI) &&
+         !operand_in_sr_or_sbi(i, 1);
+}
+
 }  // namespace
 
 bool is_alu_operation(const IrInstruction& i) {
@@ -80,16 +85,23 @@ bool index_move_to_kc(const IrInstruction& i) {
   return i.is(Category::INDEXED_COPY) && is_one_of(i.dest.file, File::KC, File::KC_AL);
 }
 
-bool is_plain_copy_candidate(const IrInstruction& i) {
+bool is_unmodified_instruction(const IrInstruction& i) {
   if (i.has_result_modifier() || writes_constant_channel(i)) return false;
   if (i.has_destination && regfile_index_kind(i.dest.file) != IndexKind::NONE) return false;
-  return all_of(i.sources(),
-                [](const IrOperand& operand) { return !operand.has_modifier() && operand.swizzle.is_identity(); });
+  return !any_of(i.sources(), [](const IrOperand& operand) { return operand.has_modifier(); });
+}
+
+bool is_plain_copy_candidate(const IrInstruction& i) {
+  return is_unmodified_instruction(i) &&
+         all_of(i.sources(), [](const IrOperand& operand) { return operand.swizzle.is_identity(); });
+}
+
+bool is_plain_copy(const IrInstruction& i) {
+  return copies_between_ordinary_registers(i) && is_unmodified_instruction(i) && !i.is_partial_write();
 }
 
 bool is_plain_move(const IrInstruction& i) {
-  return i.is(Category::COPY) && is_plain_copy_candidate(i) && !i.has(InstructionFlag::FIXED_WRITE) &&
-         !is_one_of(i.dest.file, File::SR, File::SBI) && !operand_in_sr_or_sbi(i, 1) &&
+  return copies_between_ordinary_registers(i) && is_plain_copy_candidate(i) &&
          source_channels_read(i, 1).covers(i.written_lanes());  // A scalar move spreads lane w.
 }
 

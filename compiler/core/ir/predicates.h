@@ -93,8 +93,12 @@ bool index_move_to_kc(const IrInstruction& i);
 
 // Copies.
 
-// No modifier and no swizzle on any source, no result modifier, no constant lane, no indexed destination.
+// No modifier on any source, no result modifier, no constant lane, no indexed destination.
+bool is_unmodified_instruction(const IrInstruction& i);
+// And no swizzle either.
 bool is_plain_copy_candidate(const IrInstruction& i);
+// An unmodified copy between ordinary registers, without a merge source. It may swizzle.
+bool is_plain_copy(const IrInstruction& i);
 // A copy between ordinary registers that changes nothing in the lanes that it writes.
 bool is_plain_move(const IrInstruction& i);
 inline bool is_plain_full_move(const IrInstruction& i) { return is_plain_move(i) && !i.is_partial_write(); }

@@ -17,4 +17,7 @@ using SimplifyResult = Flags<SimplifyFlag>;
 // and its source is 0.
 SimplifyResult simplify(IrInstruction* user, int source, IrInstruction& instruction);
 
+// Brings the operands of an indexed read or write into the lanes where the hardware wants them.
+void rewrite_operands(IrInstruction& instruction);
+
 }  // namespace tessu::compiler
