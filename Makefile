@@ -8,7 +8,7 @@ configure = cmake --preset $(1) --log-level=WARNING >/dev/null
 build = $(call configure,$(1)) && cmake --build --preset $(1) -j $(JOBS) $(if $(2),--target $(2))
 
 .NOTPARALLEL:
-.PHONY: run test check format clean
+.PHONY: run test check bench format clean
 
 run:
 	@$(call install,build)
@@ -21,13 +21,18 @@ test:
 	@ctest --preset sanitize -j $(JOBS)
 
 check:
-	@$(call install,build clang lint arm)
+	@$(call install,build clang lint arm bench)
 	@clang-format --dry-run --Werror $(SOURCES)
 	@$(call configure,sanitize)
 	@run-clang-tidy -quiet -p build/sanitize -j $(JOBS) >build/clang-tidy.log 2>&1 || \
 	  { grep -A4 -E '(error|warning):' build/clang-tidy.log; exit 1; }
 	@$(call build,arm)
 	@ctest --preset arm -j $(JOBS)
+
+bench:
+	@$(call install,build bench)
+	@$(call build,release,tessu_bench)
+	@build/release/bench/tessu_bench
 
 format:
 	@$(call install,lint)

@@ -1,5 +1,8 @@
 #include "tests/models/compiler/test_host.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace tessu::test {
@@ -8,15 +11,9 @@ CompilerHostRecord TestHost::record() {
   CompilerHostRecord record{};
   record.target_kind = TargetKind::VELKOR;
   record.user = this;
-  record.allocate = [](void* user, size_t size) -> void* {
-    TestHost& host = *static_cast<TestHost*>(user);
-    if (host.requests_++ == host.refused_request_) return nullptr;
-    ++host.live_blocks_;
-    return std::calloc(size, 1);
-  };
+  record.allocate = [](void* user, size_t size) { return static_cast<TestHost*>(user)->lend(size); };
   record.free = [](void* user, void* block) {
-    --static_cast<TestHost*>(user)->live_blocks_;
-    std::free(block);
+    static_cast<TestHost*>(user)->take_back(block);
     return 0;
   };
   record.query = [](void*, uint32_t, uint32_t*) { return 0; };
@@ -25,6 +22,22 @@ CompilerHostRecord TestHost::record() {
   record.file_read = [](void*, void*, void*, size_t) { return size_t{0}; };
   record.file_write = [](void*, void*, const void*, size_t) { return size_t{0}; };
   return record;
+}
+
+void* TestHost::lend(size_t size) {
+  if (requests_++ == refused_request_) return nullptr;
+  void* block = std::calloc(size, 1);
+  if (!block) return nullptr;
+  ++live_blocks_;
+  live_bytes_ += malloc_usable_size(block);
+  peak_bytes_ = std::max(peak_bytes_, live_bytes_);
+  return block;
+}
+
+void TestHost::take_back(void* block) {
+  --live_blocks_;
+  live_bytes_ -= malloc_usable_size(block);
+  std::free(block);
 }
 
 }  // namespace tessu::test
