@@ -9,7 +9,7 @@
 
 namespace tessu::compiler {
 
-class [[gnu::visibility("hidden")]] GpuTarget : public TargetDescription {
+class GpuTarget : public TargetDescription {
  public:
   explicit GpuTarget(ShaderCompiler & compiler);
 

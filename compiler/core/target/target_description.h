@@ -61,7 +61,7 @@ struct ResourceBases {
 
 using RegisterTypeMap = std::array<RegisterFile, il::REGISTER_TYPE_COUNT>;
 
-class [[gnu::visibility("hidden")]] TargetDescription {
+class TargetDescription {
  public:
   TargetDescription(const TargetDescription&) = delete;
   TargetDescription& operator=(const TargetDescription&) = delete;
