@@ -107,11 +107,11 @@ class TargetDescription {
   virtual void control_flow_hook_compute(ShaderUnit&) {}
   virtual void control_flow_hook_pixel(ShaderUnit&) {}
   virtual void after_exports(ShaderUnit&) {}
-  virtual void finish_control_flow(ShaderUnit & unit) = 0;
+  virtual void finish_control_flow(ShaderUnit& unit) = 0;
   virtual void after_allocation_hook(ShaderUnit&) {}
-  virtual CodeEmitter& create_code_emitter(ShaderUnit & unit) = 0;
+  virtual CodeEmitter& create_code_emitter(ShaderUnit& unit) = 0;
   virtual void publish_program_info(ShaderUnit&) {}
-  virtual void write_program_output(ShaderUnit & unit, Span<const uint32_t> program) = 0;
+  virtual void write_program_output(ShaderUnit& unit, Span<const uint32_t> program) = 0;
 
   // Constants and literals
 
@@ -122,7 +122,7 @@ class TargetDescription {
   void mark_resource_index_used(RegisterFile file, int index);
   virtual void prepare_constant_buffer_reads() {}
   // Looks for the values in the lanes that the swizzle uses, and never makes a literal.
-  virtual std::optional<LiteralOperand> lookup_literal_operand(ShaderUnit & unit, const ChannelValues& values,
+  virtual std::optional<LiteralOperand> lookup_literal_operand(ShaderUnit& unit, const ChannelValues& values,
                                                                Swizzle swizzle) const = 0;
   virtual std::optional<EncodedConstant> encode_float_constant(const ChannelValues&, Swizzle) const { return {}; }
   virtual bool accepts_enc_constant(uint32_t /*bits*/) const { return false; }
@@ -139,8 +139,8 @@ class TargetDescription {
   virtual void lower_special_fetch(int input_number, const Destination& dest, Swizzle select, const IrOperand* index,
                                    Block& block);
   // The instruction that defines a vertex input that nothing declared.
-  virtual IrInstruction& make_declaration_instruction(ShaderUnit & unit, int input_number);
-  virtual void complete_partial_outputs(IrInstruction * position_export, ShaderUnit & unit);
+  virtual IrInstruction& make_declaration_instruction(ShaderUnit& unit, int input_number);
+  virtual void complete_partial_outputs(IrInstruction* position_export, ShaderUnit& unit);
   virtual bool allows_dest_saturate(RegisterFile) const { return true; }
   virtual bool splits_scalar_result(const IrInstruction&) const { return false; }
   virtual bool splits_fetch(const IrInstruction&) const { return false; }
@@ -160,9 +160,9 @@ class TargetDescription {
   virtual void note_input_register(const IrInstruction& /*definition*/, int /*hardware_register*/) {}
   virtual void note_colour_export(IrInstruction&) {}
   virtual void note_fog_export(IrInstruction&) {}
-  virtual void assign_declared_registers(ShaderUnit & unit) = 0;
-  virtual void assign_vertex_outputs(ShaderUnit & unit) = 0;
-  virtual void assign_pixel_exports(ShaderUnit & unit) = 0;
+  virtual void assign_declared_registers(ShaderUnit& unit) = 0;
+  virtual void assign_vertex_outputs(ShaderUnit& unit) = 0;
+  virtual void assign_pixel_exports(ShaderUnit& unit) = 0;
   virtual void extend_pixel_exports(const Vector<IrInstruction*>& /*barycentric_declarations*/) {}
   // Whether the instruction can write an output register itself.
   virtual bool keeps_export_instruction(const IrInstruction& instruction) const = 0;
@@ -188,10 +188,9 @@ class TargetDescription {
   virtual bool keeps_compare_form(CompareKind) const { return true; }
   // A cheaper compare with zero, for a value of a known sign class.
   virtual CompareKind compare_replacement_opcode(CompareKind kind, int /*value_class*/) const { return kind; }
-  virtual void combine_instruction(IrInstruction & instruction, ShaderUnit & unit) = 0;
+  virtual void combine_instruction(IrInstruction& instruction, ShaderUnit& unit) = 0;
   // Answers whether anything changed. A root has no user.
-  virtual bool simplify_source_producer(IrInstruction * user, int source, IrInstruction& producer,
-                                        ShaderUnit& unit) = 0;
+  virtual bool simplify_source_producer(IrInstruction* user, int source, IrInstruction& producer, ShaderUnit& unit) = 0;
 
   // Loops
 
@@ -220,7 +219,7 @@ class TargetDescription {
 
  protected:
   // Becomes the compiler's target.
-  explicit TargetDescription(ShaderCompiler & compiler);
+  explicit TargetDescription(ShaderCompiler& compiler);
   ~TargetDescription() = default;
 
   struct IssueModels {
