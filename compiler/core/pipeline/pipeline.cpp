@@ -33,7 +33,7 @@ class Pipeline {
 
   void run(Pass pass, void (*body)(ShaderUnit&)) {
     stopped_ = observer_ && pass > observer_->last_pass;
-    if (stopped_ || !body) return;
+    if (stopped_) return;
     body(unit_);
     if (!observer_) return;
     observer_->pass_finished(pass, unit_);
