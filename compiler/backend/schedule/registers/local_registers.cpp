@@ -187,9 +187,10 @@ void LocalRegisters::assign_register(SchedNode& node) {
 
 void LocalRegisters::place_value(SchedNode& first_write) {
   ValueGroup& group = *first_write.value_group;
-  const std::optional<int> number = chooses_at_death() ? std::nullopt : choose_register(first_write);
+  std::optional<int> number;
+  if (!chooses_at_death()) number = choose_register(first_write);
   group.is_physical = number.has_value();
-  group.number = number.value_or(first_write.instruction->id());
+  group.number = number ? *number : first_write.instruction->id();
   if (number) {
     note_used(*number);
   } else {
