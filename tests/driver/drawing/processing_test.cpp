@@ -16,8 +16,10 @@ using namespace host;
 
 constexpr uint32_t UNTOUCHED = 0xdeadbeef;
 
-// The position, each colour and each coordinate needs a literal register for its address, and there are only these.
-constexpr size_t MOST_WRITES = 14;
+// The position, each colour and each coordinate takes a literal register for its address. A vertex program has only
+// these, and its arithmetic may want a few.
+constexpr size_t LITERAL_REGISTERS = 14;
+constexpr size_t WRITES_THAT_ALWAYS_FIT = 12;
 
 size_t count_writes(const ProcessedVertex& vertex) {
   return 1 + vertex.diffuse.has_value() + vertex.specular.has_value() + vertex.coordinates.size();
@@ -85,7 +87,9 @@ class Processing : public HostTest {
     checker.expect_untouched(2 * stride);
     for (const Vertex& vertex : {source[1], source[2]}) {
       const ProcessedVertex expected = process_vertex(state, vertex);
-      EXPECT_EQ(result, count_writes(expected) <= MOST_WRITES ? Result::OK : Result::E_FAIL);
+      const size_t writes = count_writes(expected);
+      EXPECT_TRUE(failed(result) ? writes > WRITES_THAT_ALWAYS_FIT : writes <= LITERAL_REGISTERS)
+          << writes << " writes";
       failed(result) ? checker.expect_untouched(stride) : checker.expect_vertex(format, expected);
     }
     checker.expect_untouched(stride);
@@ -111,22 +115,35 @@ TEST_P(SeededProcessing, WritesTheModelsVerticesInEitherNumberFormat) {
 
 INSTANTIATE_TEST_SUITE_P(, SeededProcessing, testing::Range(0, 2));
 
-TEST_F(Processing, RefusesOnlyFourSetsOfThreeWithBothColours) {
-  const auto largest_with = [](uint32_t first_count) {
-    StateDescription state = point_lights_state(1);
-    VertexFormat destination = VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_diffuse().with_specular();
-    for (TextureStage& stage : state.stages) {
-      stage.colour.operation = StageOperation::MODULATE;
-      stage.transform_count = &stage == state.stages ? first_count : 3;
+// The position, both colours, and coordinates for the rest.
+StateDescription with_writes(StateDescription state, uint32_t writes) {
+  VertexFormat destination = VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_diffuse().with_specular();
+  uint32_t coordinates = writes - 3;
+  for (uint32_t index = STAGE_COUNT; index-- > 0;) {
+    TextureStage& stage = state.stages[index];
+    stage.colour.operation = StageOperation::MODULATE;
+    stage.transform_count = std::min(coordinates, MAX_TRANSFORM_COUNT);
+    coordinates -= stage.transform_count;
+  }
+  for (TextureStage& stage : state.stages) {
+    if (stage.transform_count != 0) {
       destination = destination.with_set(stage.transform_count);
+    } else {
+      stage.colour.operation = stage.alpha.operation = StageOperation::DISABLE;
     }
-    state.processing = {true, false, destination};
-    return state;
-  };
+  }
+  state.processing = {true, false, destination};
+  return state;
+}
+
+TEST_F(Processing, IsRefusedWhenTheLiteralRegistersRunOut) {
+  StateDescription plain;
+  plain.vertex_format = plain.vertex_format.with_diffuse().with_specular();
   Random random(0);
-  EXPECT_EQ(process_and_check(largest_with(3), random), Result::E_FAIL);
-  EXPECT_EQ(process_and_check(largest_with(3), random), Result::E_FAIL);
-  EXPECT_EQ(process_and_check(largest_with(2), random), Result::OK);
+  EXPECT_EQ(process_and_check(with_writes(plain, LITERAL_REGISTERS + 1), random), Result::E_FAIL);
+  EXPECT_EQ(process_and_check(with_writes(plain, LITERAL_REGISTERS + 1), random), Result::E_FAIL);
+  EXPECT_EQ(process_and_check(with_writes(plain, LITERAL_REGISTERS), random), Result::OK);
+  EXPECT_EQ(process_and_check(with_writes(largest_state(), WRITES_THAT_ALWAYS_FIT), random), Result::OK);
 }
 
 }  // namespace
