@@ -23,6 +23,7 @@ void emit_block(CodeEmitter& emitter, Block& block) {
     case BlockKind::SIMPLE:
     case BlockKind::ENTRY:
     case BlockKind::INLINE_FUNC_END:
+    case BlockKind::BARRIER:
     case BlockKind::ANY:
     case BlockKind::MIRROR: return emitter.emit_plain_block(block);
     case BlockKind::EXIT: return emitter.emit_exit(block);
@@ -38,7 +39,6 @@ void emit_block(CodeEmitter& emitter, Block& block) {
     case BlockKind::CALL_BLOCK: return emitter.emit_call(block.to<CallBlock>());
     case BlockKind::SUBR_ENTRY: return emitter.emit_subroutine_entry(block);
     case BlockKind::SUBR_EXIT: return emitter.emit_subroutine_exit(block);
-    case BlockKind::BARRIER: return;
     case BlockKind::JUMP_TABLE:
     case BlockKind::JUMP_TABLE_FOOTER: block.unit().abort(ErrorCode::UNSUPPORTED);
   }

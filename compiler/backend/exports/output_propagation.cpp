@@ -32,14 +32,6 @@ WriteMask mask_for(Swizzle map) {
   return mask;
 }
 
-Lanes zero_lanes(WriteMask mask) {
-  Lanes zeros;
-  for (int lane : mask.constant_lanes()) {
-    if (mask[lane] == LaneWrite::ZERO) zeros.add(lane);
-  }
-  return zeros;
-}
-
 // The lanes that take a channel which the value writes itself.
 Lanes lanes_served_by(const IrInstruction& value, Swizzle map) {
   Lanes served;
@@ -51,7 +43,7 @@ Lanes lanes_served_by(const IrInstruction& value, Swizzle map) {
 
 // The hardware writes zeros to all the lanes that get nothing else, so an export with a zero must fill every lane.
 void fill_beside_zeros(WriteMask& mask) {
-  if (zero_lanes(mask).empty()) return;
+  if (mask.zero_lanes().empty()) return;
   for (int lane : ~mask.lanes()) mask.set(lane, LaneWrite::ONE);
 }
 
@@ -232,7 +224,7 @@ void OutputPropagation::place_copy(IrInstruction& copy, const Task& task) {
 
 // A write that must leave some lane alone cannot have the hardware supply its zeros.
 void OutputPropagation::split_off_zeros(IrInstruction& writer) {
-  const Lanes zeros = zero_lanes(writer.dest.mask);
+  const Lanes zeros = writer.dest.mask.zero_lanes();
   if (zeros.empty() || writer.written_lanes().full()) return;
   for (int lane : zeros) writer.dest.mask.set(lane, LaneWrite::NOTHING);
   insert_after(writer, output_.new_move(zeros, float_literal(unit_, 0).swizzled(Swizzle::identity_on(zeros))));

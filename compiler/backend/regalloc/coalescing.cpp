@@ -9,10 +9,6 @@ namespace {
 
 using Flag = InstructionFlag;
 
-bool writes_fixed_temporary(const IrInstruction* instruction) {
-  return instruction && writes_temp_register(*instruction) && instruction->has(Flag::FIXED_DESTINATION);
-}
-
 void split_fixed_partial_write(IrInstruction& write, Lanes kept) {
   const IssueGroup group = issue_group_of(write);
   IrInstruction& move =
@@ -23,14 +19,6 @@ void split_fixed_partial_write(IrInstruction& write, Lanes kept) {
                  any_of(group, [](const IrInstruction& member) { return member.has(Flag::CLAUSE_BOUNDARY); }));
   insert_before(*group.first, move);
   write.set_merge_source(move);
-}
-
-// Its reader takes the value from the scalar unit's latch, not from any register.
-bool feeds_previous_scalar(const IrInstruction& copy) {
-  return any_of(copy.users(), [&](const IrInstruction* user) {
-    return user->is(Opcode::ADD_PREVIOUS, Opcode::MUL_PREVIOUS, Opcode::SUBTRACT_PREVIOUS) &&
-           user->producer(2) == &copy;
-  });
 }
 
 class Coalescer {
@@ -127,7 +115,7 @@ void hand_on_clause_mark(IrInstruction& copy) {
 void split_fixed_partial_writes(ShaderUnit& unit) {
   for_each_instruction(unit, [](IrInstruction& write) {
     const IrInstruction* const earlier = write.merge_producer();
-    if (!writes_fixed_temporary(earlier) || !writes_fixed_temporary(&write)) return;
+    if (!earlier || !writes_fixed_temporary(*earlier) || !writes_fixed_temporary(write)) return;
     if (earlier->dest.number == write.dest.number || is_local_source(write, write.total_sources())) return;
     if (const Lanes kept = kept_channels(write); !kept.empty()) split_fixed_partial_write(write, kept);
   });

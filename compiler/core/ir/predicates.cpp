@@ -22,6 +22,11 @@ bool copies_between_ordinary_registers(const IrInstruction& i) {
 
 }  // namespace
 
+bool feeds_previous_scalar(const IrInstruction& i) {
+  return any_of(i.users(),
+                [&](const IrInstruction* user) { return takes_previous_scalar(*user) && user->producer(2) == &i; });
+}
+
 bool is_alu_operation(const IrInstruction& i) {
   return i.is(Category::BINARY, Category::UNARY, Category::TERNARY, Category::COPY, Category::OUTPUT_EXPORT,
               Category::EIGHT_SOURCES, Category::NULLARY, Category::INDEX_LOAD, Category::KILL, Category::SCALAR_KILL,

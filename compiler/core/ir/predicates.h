@@ -41,6 +41,12 @@ inline bool is_indexed_read(const IrInstruction& i) {
 inline bool is_indexed_operation(const IrInstruction& i) {
   return is_indexed_read(i) && !i.is(Opcode::CONSTANT_BUFFER_READ);
 }
+inline bool sets_fetch_state(Opcode opcode) { return opcode >= Opcode::SET_LEVEL && opcode <= Opcode::SET_FETCH_STATE; }
+// Its second source is the scalar unit's last result, which it takes from the unit and not from a register.
+inline bool takes_previous_scalar(const IrInstruction& i) {
+  return i.is(Opcode::ADD_PREVIOUS, Opcode::SUBTRACT_PREVIOUS, Opcode::MUL_PREVIOUS);
+}
+bool feeds_previous_scalar(const IrInstruction& i);
 bool is_alu_operation(const IrInstruction& i);
 bool is_memory_or_fetch(const IrInstruction& i);
 // It needs the neighbouring pixels, so it must run for all of them or for none.
@@ -70,6 +76,9 @@ bool is_special_declaration(const IrInstruction& i);
 inline bool writes_temp_register(const IrInstruction& i) {
   return i.has_destination && regfile_is_varying(i.dest.file) && !i.has(InstructionFlag::FIXED_WRITE) &&
          !i.is(OpcodeCategory::UNDEFINED);
+}
+inline bool writes_fixed_temporary(const IrInstruction& i) {
+  return writes_temp_register(i) && i.has(InstructionFlag::FIXED_DESTINATION);
 }
 inline bool is_sbi_move(const IrInstruction& i) {
   return i.is(OpcodeCategory::COPY) && i.dest.file == RegisterFile::SBI;

@@ -188,6 +188,8 @@ class WriteMask {
   constexpr Lanes lanes() const { return computed_ | constant_lanes(); }
   constexpr Lanes computed_lanes() const { return computed_; }
   constexpr Lanes constant_lanes() const { return zeros_ | ones_; }
+  constexpr Lanes zero_lanes() const { return zeros_; }
+  constexpr Lanes one_lanes() const { return ones_; }
   constexpr bool writes(int lane) const { return lanes().has(lane); }
 
   // These change which lanes receive the result; constant lanes stay as they are.

@@ -119,6 +119,45 @@ TEST_F(IssueGroups, FogTravelsInTheScalarHalfOfTheColour) {
   EXPECT_NE(to_string(result).find("max o0, r2, r2  ||  add _, k30.x, r1.x"), std::string::npos) << to_string(result);
 }
 
+TEST_F(IssueGroups, BranchesOnLessTestTheNegatedValue) {
+  environment.inputs[{Slot::Usage::GENERIC, 2}] = {-5, 0, 0, 0};
+  const IrOperand negative(*r[2], Swizzle::replicate(X));
+  const IrOperand zero(*r[2], Swizzle::replicate(Y));
+  const auto write_if = [&](const char* lane, CompareKind kind, const IrOperand& value) {
+    IfHeaderBlock& header = begin_if(kind, value);
+    write(0, lane, Opcode::MOVE, {*r[1]});
+    begin_else(header);
+    end_if(header);
+  };
+  write_if("x", CompareKind::LESS, negative);
+  write_if("y", CompareKind::LESS, zero);
+  write_if("z", CompareKind::LESS_EQUAL, zero);
+  write_if("w", CompareKind::LESS_EQUAL, negative.abs());
+  EXPECT_EQ(outcome({r[0]}), "(11, 2, 13, 4) 8");
+}
+
+TEST_F(IssueGroups, LiteralsBeyondTheListAreRefused) {
+  const auto define = [&](int number) {
+    IrInstruction& literal = unit().new_instruction(Opcode::LITERAL_DEF, Destination(RegisterFile::K, number), {});
+    unit().entry().append(literal).literal.defined = ALL_LANES;
+  };
+  constexpr int REGISTERS = MAX_LITERAL_CONSTANTS / LANE_COUNT;
+  for (int number = 0; number < REGISTERS; ++number) define(number);
+  ASSERT_EQ(emit(), ErrorCode::NONE);
+  define(REGISTERS);
+  EXPECT_EQ(emit(), ErrorCode::OUT_OF_CONSTANT_REGISTERS);
+}
+
+TEST_F(IssueGroups, IndexedMemoryIsRefused) {
+  write(0, "x", Opcode::INDEXED_READ, {*r[1], *r[2]});
+  EXPECT_EQ(emit(), ErrorCode::UNSUPPORTED);
+}
+
+TEST_F(IssueGroups, JumpTableIsRefused) {
+  unit().insert_block_after(current_block(), unit().new_block<JumpTableFooterBlock>(nullptr));
+  EXPECT_EQ(emit(), ErrorCode::UNSUPPORTED);
+}
+
 TEST_F(IssueGroups, OutputScaleIsRefused) {
   write(0, "x", Opcode::ADD, {*r[1], *r[2]}).output_scale = 1;
   EXPECT_EQ(emit(), ErrorCode::UNSUPPORTED);

@@ -40,8 +40,8 @@ TEST(ProgramOutput, DescribesAVertexProgram) {
   EXPECT_EQ(info.statistics.mode, VertexMode::POINT_SIZE);
   EXPECT_EQ(info.statistics.highest_register + 1, statistics.register_count);
   EXPECT_TRUE(info.statistics.begins_with_fetch);
-  EXPECT_EQ(test.result.program_size,
-            6 * statistics.cf_instruction_count + 12 * (statistics.alu_instruction_count + statistics.vertex_fetch_count));
+  EXPECT_EQ(test.result.program_size, 6 * statistics.cf_instruction_count +
+                                          12 * (statistics.alu_instruction_count + statistics.vertex_fetch_count));
   EXPECT_TRUE(test.result.constants_used.floats.test(7));
 }
 
@@ -81,7 +81,15 @@ TEST(ProgramOutput, EndsTheCompileAtEachLimit) {
       {"vs; mov r0, v0;" + repeated("sin r0.x, r0.x; fract r0, r0.yzwx;", 300) + "mov position, r0",
        ErrorCode::PROGRAM_TOO_LONG},
   };
-  for (const auto& [text, error] : CASES) EXPECT_EQ(TestCompiler().compile(assemble(text)), error) << text.substr(0, 99);
+  for (const auto& [text, error] : CASES)
+    EXPECT_EQ(TestCompiler().compile(assemble(text)), error) << text.substr(0, 99);
+}
+
+// The host has no way to say which element holds the size, and a patch must not send it outside its tables.
+TEST(ProgramOutput, RefusesToFetchThePointSizeFromNoElement) {
+  TestCompiler test;
+  test.render_state().set(StateKey::POINT_SIZE_FROM_VERTEX);
+  EXPECT_EQ(test.compile(assemble("vs; mov position, v0")), ErrorCode::INTERFACE_LIMIT);
 }
 
 TEST(ProgramOutput, NeverDropsAConstant) {

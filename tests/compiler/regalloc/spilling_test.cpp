@@ -78,6 +78,19 @@ TEST_F(Spilling, ARetrySpillsWhatIsCheapToComputeAgain) {
   EXPECT_EQ(spilling.spilled[0], values[2]);
 }
 
+TEST_F(Spilling, ARetryKeepsACopyWhoseValueHasTooManyNeighbours) {
+  spilling.idle_rounds = INT_MAX;
+  IrInstruction& lonely = copy(fresh());
+  use(lonely);
+  IrInstruction& crowded = copy(fresh());
+  for (int number = 0; number < REGISTER_COUNT; ++number) use(fix(fresh(), number));
+  use(crowded);
+
+  allocate();
+  EXPECT_FALSE(lonely.is_live());
+  EXPECT_TRUE(crowded.is_live());
+}
+
 TEST_F(Spilling, FixedRegistersAreReleasedWhenTheyFillTheFile) {
   spilling.idle_rounds = INT_MAX;
   IrInstruction& across = fresh();

@@ -1,75 +1,9 @@
 // Forms that no tokens lead to, and machines that Velkor is not.
-#include "compiler/backend/schedule/model/constant_windows.h"
 #include "compiler/core/registers/literal_pool.h"
-#include "tests/compiler/schedule/schedule_fixture.h"
+#include "tests/compiler/schedule/machines.h"
 
 namespace tessu::test {
 namespace {
-
-using namespace compiler;
-
-constexpr Swizzle XXXX = Swizzle::replicate(X);
-constexpr Swizzle YYYY = Swizzle::replicate(Y);
-
-// Any two instructions in a cycle, except that a sum of products goes alone.
-class WideModel : public IssueModel {
- public:
-  static constexpr int WIDTH = 2;
-
-  explicit WideModel(ShaderCompiler& compiler) : IssueModel(compiler) {}
-
-  void reset() override { used_ = 0; }
-  bool can_accept(const IrInstruction& instruction) const override { return used_ + cost(instruction) <= WIDTH; }
-  void accept(IrInstruction& instruction) override { used_ += cost(instruction); }
-  bool group_empty() const override { return used_ == 0; }
-  bool group_full() const override { return used_ >= WIDTH; }
-  IssueClass issue_class(const IrInstruction& instruction) const override {
-    return cost(instruction) == 0 ? IssueClass::NO_UNIT : IssueClass::VECTOR;
-  }
-
-  bool accept_forwarded(SchedNode&, int) override { return true; }
-  bool can_merge_queue_read(const SchedNode&, const SchedNode&) const override { return merges_reads; }
-  bool fetch_phase_hint() const override { return ends_every_clause; }
-  bool keep_insertion_point(InsertionPoint& point) const override {
-    point.free_lanes = ALL_LANES;
-    return !group_full();
-  }
-  bool can_add_lanes(int, bool) const override { return true; }
-
-  int split_class(const IrInstruction& instruction) const override {
-    return cost(instruction) == WIDTH && piece.instruction ? piece_class : NO_SPLIT;
-  }
-  std::optional<SplitPiece> split_off(const IrInstruction&) override { return std::exchange(piece, {}); }
-
-  bool merges_reads = false;
-  bool ends_every_clause = false;
-  SplitPiece piece;
-  int piece_class = 1;
-
- private:
-  static int cost(const IrInstruction& instruction) {
-    if (instruction.has(InstructionFlag::TAKES_NO_SLOT)) return 0;
-    return instruction.info().has(Capability::REDUCTION) || instruction.is(Opcode::SUM_OF_PRODUCTS) ? WIDTH : 1;
-  }
-
-  int used_ = 0;
-};
-
-class Velkor : public HandScheduled {};
-
-class WideMachine : public HandScheduled {
- protected:
-  WideMachine() { start_over_with<TargetWith<WideModel, GroupCounter>>(); }
-
-  WideModel& model() { return static_cast<WideModel&>(target().issue_model()); }
-
-  // A chain of `length` instructions, which is the critical path and leaves one place free in each cycle.
-  IrInstruction& chain(int length) {
-    IrInstruction* value = &input(7);
-    for (int i = 0; i < length; ++i) value = &add(Opcode::FRACTION, ALL_LANES, {{*value, Swizzle("yzwx")}});
-    return *value;
-  }
-};
 
 TEST_F(Velkor, BudgetsFollowTheBusierUnit) {
   struct Case {
@@ -154,6 +88,66 @@ TEST_F(Velkor, ABlockThatCannotBeFinishedIsAnError) {
   EXPECT_EQ(schedule(), ErrorCode::SCHEDULER_LIMIT);
 }
 
+TEST_F(Velkor, AResourceBeyondTheLastIsAnError) {
+  IrInstruction& sample = add(Opcode::SAMPLE, ALL_LANES, {input(0)});
+  sample.fetch.resource_index = 256;
+  output(sample);
+  EXPECT_EQ(schedule(), ErrorCode::RESOURCE_LIMIT);
+}
+
+TEST_F(Velkor, WhatNoWordCanHoldIsRewritten) {
+  const auto sample = [&](const IrOperand& coordinate) -> IrInstruction& {
+    IrInstruction& fetch = add(Opcode::SAMPLE, ALL_LANES, {coordinate});
+    fetch.fetch.resource_index = 0;
+    return fetch;
+  };
+  const IrOperand constant = float_literal(unit(), 0.25f, 0.5f, 0.75f, 2);
+  IrInstruction& scaled = add(Opcode::ADD, ALL_LANES, {input(0), input(1)});
+  scaled.output_scale = -2;
+  scaled.saturate = true;
+  IrInstruction& at_constant = sample(constant);
+  IrInstruction& at_negated = sample(-IrOperand(input(0)));
+  at_negated.saturate = true;
+  IrInstruction& two_registers = add(Opcode::SCALAR_MAX, Lanes("y"), {input(0), input(1)});
+  two_registers.set_merge_source(*constant.producer);
+  for (IrInstruction* value : {&scaled, &at_constant, &at_negated, &two_registers}) output(*value);
+  output(input(2)).output_scale = 1;
+
+  ASSERT_EQ(check_schedule(), "");
+  EXPECT_EQ(count_if([](const IrInstruction& i) { return i.output_scale != 0; }), 0);
+  for (const IrInstruction* fetch : instructions_of(unit(), Opcode::SAMPLE)) {
+    EXPECT_FALSE(fetch->saturate || fetch->source(1).has_modifier() || operand_regfile_is_constant(*fetch, 1));
+  }
+  EXPECT_TRUE(two_registers.is(Opcode::MAX));
+  EXPECT_EQ(count_if([&](const IrInstruction& i) { return i.merge_producer() == constant.producer; }), 0);
+}
+
+TEST_F(Velkor, TwoWritesOfAnOutputShareAWordUnlessOneHasAZeroLane) {
+  for (LaneWrite constant : {LaneWrite::ONE, LaneWrite::ZERO}) {
+    start_over();
+    IrInstruction& first = output(input(0));
+    first.dest.mask = Lanes("x");
+    first.dest.mask.set(Y, constant);
+    IrInstruction& second = unit().exit().append(unit().new_instruction(Opcode::SCALAR_EXPORT, Lanes("z"), {input(1)}));
+    make_fixed_register_write(second, first.dest.file, first.dest.number);
+
+    ASSERT_EQ(schedule(), ErrorCode::NONE);
+    EXPECT_EQ(group_of(first) == group_of(second), constant == LaneWrite::ONE) << listing();
+  }
+}
+
+TEST_F(WideMachine, AnOutputMayWaitForOneThatItCanShareACycleWith) {
+  for (bool waits : {false, true}) {
+    if (waits) enable(Option::GROUP_FIXED_WRITES_BY_MODEL);
+    start_over();
+    IrInstruction& early = output(input(0));
+    IrInstruction& late = output(chain(3));
+
+    ASSERT_EQ(check_schedule(), "");
+    EXPECT_EQ(group_of(early) == group_of(late), waits);
+  }
+}
+
 TEST_F(WideMachine, TheRestOfASplitSumComputesTheSame) {
   struct Case {
     Opcode whole;
@@ -168,6 +162,7 @@ TEST_F(WideMachine, TheRestOfASplitSumComputesTheSame) {
       {Opcode::DOT3_ADD, Opcode::MAD, 2, Opcode::DOT2_ADD},
       {Opcode::DOT2_ADD, Opcode::MAD, 0, Opcode::MAD},
       {Opcode::DOT4, Opcode::DOT3, 0, Opcode::MAD},
+      {Opcode::SUM_OF_PRODUCTS, Opcode::MUL, 0, Opcode::MAD},
       {Opcode::SUM_OF_PRODUCTS, Opcode::MUL, 0, Opcode::SUM_OF_PRODUCTS, 3},
       {Opcode::SUM_OF_PRODUCTS, Opcode::MAD, 2, Opcode::SUM_OF_PRODUCTS, 2},
   };
@@ -188,6 +183,10 @@ TEST_F(WideMachine, TheRestOfASplitSumComputesTheSame) {
     };
     // A multiply-add takes the addend along; among pairs, the last one, which is then a value times one.
     if (pairs && test.piece == Opcode::MAD) whole.set_source(8, float_literal(unit(), 1.0f));
+    // Only a sum of two products can shrink to a multiply-add.
+    if (pairs && test.rest == Opcode::MAD) {
+      for (int i : {5, 7}) whole.set_source(i, float_literal(unit(), 0.0f));
+    }
     const IrOperand addend =
         whole.source(pairs ? 7 : 3).swizzled(Swizzle::replicate(whole.is(Opcode::DOT2_ADD) ? Z : W));
 
@@ -206,16 +205,36 @@ TEST_F(WideMachine, TheRestOfASplitSumComputesTheSame) {
 
 TEST_F(WideMachine, AResultInLaneWIsForwardedWithinItsCycle) {
   enable(Option::RESULT_FORWARDING);
-  start_over();
-  IrInstruction& product = add(Opcode::MUL, Lanes("w"), {input(0), input(1)});
-  IrInstruction& sum = add(Opcode::ADD, Lanes("x"), {input(2), {product, Swizzle::replicate(W)}});
-  IrInstruction& next = add(Opcode::ADD, ALL_LANES, {{sum, XXXX}, input(1)});
-  output(next);
+  for (Opcode opcode : {Opcode::ADD, Opcode::MUL}) {
+    start_over();
+    IrInstruction& product = add(Opcode::MUL, Lanes("w"), {input(0), input(1)});
+    IrInstruction& reader = add(opcode, Lanes("x"), {input(2), {product, Swizzle::replicate(W)}});
+    IrInstruction& next = add(Opcode::ADD, ALL_LANES, {{reader, XXXX}, input(1)});
+    output(next);
 
-  ASSERT_EQ(check_schedule(), "");
-  EXPECT_EQ(group_of(sum), group_of(product));
-  EXPECT_TRUE(sum.has(InstructionFlag::FORWARDED_TO_SECOND));
-  EXPECT_GT(group_of(next), group_of(sum));
+    ASSERT_EQ(check_schedule(), "");
+    EXPECT_EQ(group_of(reader), group_of(product));
+    EXPECT_TRUE(reader.has(InstructionFlag::FORWARDED_TO_SECOND));
+    EXPECT_GT(group_of(next), group_of(reader));
+  }
+}
+
+TEST_F(WideMachine, AGroupIsReadThroughAMixOrFromAnotherBlock) {
+  for (bool distant : {false, true}) {
+    start_over();
+    IrInstruction& left = add(Opcode::FLOOR, ALL_LANES, {input(0)});
+    IrInstruction& difference = add(Opcode::GROUP_SUBTRACT, ALL_LANES, {left, input(1)});
+    difference.dest.file = RegisterFile::PSB;
+    if (distant) pass_an_if();
+    IrInstruction& mix = add(Opcode::MIX, ALL_LANES, {{difference, Swizzle("zw__")}, {input(2), Swizzle("__xy")}});
+    IrInstruction& late = chain(3);
+    IrInstruction& reader = add(Opcode::ADD, ALL_LANES, {mix, late});
+    output(reader);
+
+    ASSERT_EQ(check_schedule(), "");
+    EXPECT_EQ(reader.producer(3), &left) << listing();
+    EXPECT_NE(late.dest.number, left.dest.number);
+  }
 }
 
 TEST_F(WideMachine, AGroupBecomesAnAddWhereThereIsRoomAndElseRidesWithItsReader) {
@@ -276,132 +295,6 @@ TEST_F(Velkor, AFetchThatReadsTheOneBeforeItThroughACopyWaitsForIt) {
   EXPECT_EQ(group_of(copy), group_of(first));
   EXPECT_FALSE(first.has(InstructionFlag::CLAUSE_BOUNDARY));
   EXPECT_TRUE(second.has(InstructionFlag::CLAUSE_BOUNDARY));
-}
-
-TEST_F(WideMachine, SharedResultsLeaveTheQueueInOrder) {
-  for (const auto& [merges, drains] : {std::pair{false, false}, {true, false}, {false, true}}) {
-    start_over();
-    model().merges_reads = merges;
-    model().ends_every_clause = drains;
-    IrInstruction& first = add(Opcode::LDS_READ, Lanes("x"), {input(0)});
-    IrInstruction& second = add(Opcode::LDS_READ, Lanes("x"), {input(1)});
-    output(add(Opcode::ADD, ALL_LANES, {{second, XXXX}, {first, XXXX}}));
-
-    ASSERT_EQ(schedule(), ErrorCode::NONE);
-    const auto accesses = instructions_of(unit(), Opcode::LDS_READ);
-    ASSERT_EQ(accesses.size(), merges ? 1u : 2u);
-    EXPECT_EQ(first.producer(1), accesses.front());
-    EXPECT_EQ(second.producer(1), accesses.back());
-    EXPECT_EQ(second.source(1).swizzle[X], merges ? Y : X);
-    EXPECT_EQ(group_of(second) - group_of(first), merges ? 0 : 1) << listing();
-    EXPECT_TRUE(second.has(InstructionFlag::POPS_QUEUE));
-  }
-}
-
-TEST_F(WideMachine, OneVectorLoadServesTwoChannelsOfAnIndex) {
-  target().limits.index_read_limit = 2;
-  const auto indexed_by = [&](Swizzle channel) -> IrInstruction& {
-    IrInstruction& move = add(Opcode::INDEXED_COPY, ALL_LANES, {{input(0), channel}});
-    move.dest.file = RegisterFile::CBI;
-    return move;
-  };
-  IrInstruction& first = indexed_by(XXXX);
-  IrInstruction& second = indexed_by(YYYY);
-  output(add(Opcode::MUL, ALL_LANES, {first, second}));
-
-  ASSERT_EQ(schedule(), ErrorCode::NONE);
-  const auto loads = instructions_of(unit(), Opcode::INDEX_FLOOR);
-  ASSERT_EQ(loads.size(), 1u);
-  EXPECT_EQ(loads[0]->written_lanes(), Lanes("xy"));
-  EXPECT_EQ(second.source(1).swizzle, YYYY);
-}
-
-class ConstantWindows : public WideMachine {
- protected:
-  ConstantWindows() {
-    target().limits.extra_resource_count = 2;
-    target().answers.instruction_resource_class = ConstantWindow::WIDE;
-  }
-
-  IrInstruction& constant(int slot, int number) {
-    IrInstruction& buffer = unit().entry().append(unit().new_instruction(Opcode::ARRAY_DECL));
-    buffer.dest = {RegisterFile::CB, slot};
-    IrInstruction& move = add(Opcode::INDEXED_COPY, ALL_LANES, {buffer});
-    move.dest = {RegisterFile::KC, move.id()};
-    move.dest.index_value = number;
-    move.index.array = slot;
-    return move;
-  }
-};
-
-TEST_F(ConstantWindows, NeighboursShareAWidenedOne) {
-  IrInstruction& high = constant(0, 20);
-  IrInstruction& low = constant(0, 3);
-  IrInstruction& other = constant(1, 3);
-  IrInstruction& reader = add(Opcode::MAD, ALL_LANES, {high, low, other});
-  output(reader);
-
-  ASSERT_EQ(schedule(), ErrorCode::NONE);
-  const IrInstruction& window = *high.producer(1);
-  EXPECT_TRUE(is_ck_write(window));
-  EXPECT_EQ(low.producer(1), &window);
-  EXPECT_EQ(window.index.offset, 0);
-  EXPECT_EQ(window.index.size, ConstantWindow::WIDE);
-  EXPECT_EQ(other.producer(1)->dest.number, 1);
-  EXPECT_EQ(group_of(window), group_of(reader));
-}
-
-// Ends the clause when the windows have run out.
-class WindowedModel : public WideModel {
- public:
-  using WideModel::WideModel;
-
-  void release_deferred() override { ends_every_clause = true; }
-};
-
-TEST_F(ConstantWindows, AThirdBufferIsCopiedInAnEarlierGroup) {
-  enable(Option::LATE_INSERTION);
-  start_over_with<TargetWith<WindowedModel, GroupCounter>>();
-  target().limits.extra_resource_count = 2;
-  IrInstruction& reader = add(Opcode::MAD, ALL_LANES, {constant(0, 0), constant(1, 0), constant(2, 0)});
-  IrInstruction& busy = insert_before(reader, unit().new_instruction(Opcode::FLOOR, ALL_LANES, {input(0)}));
-  reader.insert_source(busy);
-  output(reader);
-
-  ASSERT_EQ(schedule(), ErrorCode::NONE);
-  const auto copies = instructions_of(unit(), Opcode::MOVE);
-  ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(group_of(*copies[0]), group_of(busy)) << listing();
-}
-
-// Three registers of file R, or two of file Rt, are one too many for an instruction.
-class PortedModel : public WideModel {
- public:
-  using WideModel::WideModel;
-
-  bool can_accept(const IrInstruction& instruction) const override {
-    const auto reads = [&](RegisterFile file) {
-      int count = 0;
-      for (int i : instruction.source_indices()) count += instruction.source_file(i) == file;
-      return count;
-    };
-    return reads(RegisterFile::R) < 3 && reads(RegisterFile::RT) < 2 && WideModel::can_accept(instruction);
-  }
-};
-
-TEST_F(WideMachine, ASourceTooManyIsCopiedToTheOtherFile) {
-  use_target<TargetWith<PortedModel, GroupCounter>>().registers.third_bank_register_count = 4;
-  start_over();
-  IrInstruction& select = add(Opcode::SELECT_GREATER, ALL_LANES, {});
-  for (int i : {1, 2, 3}) {
-    select.set_source(i, insert_before(select, unit().new_instruction(Opcode::FRACTION, ALL_LANES, {input(i)})));
-  }
-  output(select);
-
-  ASSERT_EQ(check_schedule(), "");
-  const IrInstruction& copy = *select.producer(1);
-  EXPECT_EQ(copy.dest.file, RegisterFile::RT);
-  EXPECT_EQ(copy.dest.number, target().registers.general_register_count);
 }
 
 TEST_F(WideMachine, ReadsThatShareAClauseWithASampleAreHinted) {

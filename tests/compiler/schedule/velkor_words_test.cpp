@@ -1,4 +1,5 @@
 // Short programs that each lead the scheduler to one decision, run through the executor.
+#include "compiler/backend/velkor/issue/legalisation.h"
 #include "tests/compiler/schedule/schedule_fixture.h"
 #include "tests/models/execution/executing_compiler.h"
 #include "tests/models/tokens/assembler.h"
@@ -75,6 +76,26 @@ TEST(Legalisation, WhatNoWordCanHoldIsComputedInSteps) {
   }
 }
 
+TEST(Legalisation, ABlockMayNeedMoreCopiesThanAreRemembered) {
+  std::string body = "mov r0, t0;";
+  for (int i = 0; i < 72; ++i) body += "max r0, -r0.yzwx, -|c" + std::to_string(i % 36) + "|;";
+  PlainCompiler().expect_execution(body + "mov colour, r0");
+}
+
+TEST(Clauses, UnderPressureTheLevelsThatAreSpareShortenThem) {
+  for (const auto& [levels, clauses] : {std::pair{2, 1}, {4, 2}}) {
+    PlainCompiler test;
+    test.target().limits.scheduler_time_limit = levels;
+    test.enable(Option::FORCE_PRESSURE_MODE);
+    test.expect_execution(R"(
+        sample(0) r0, t0; sample(1) r1, t0; fract r4, t2; sample(0) r2, t1; sample(1) r3, t1
+        sample(0) r0, r0; sample(1) r1, r1; sample(0) r2, r2; sample(1) r3, r3
+        max r0, r0, r1; max r2, r2, r3; mad colour, r0, r2, r4)");
+    const auto fetches = instructions_of(test.unit(), Opcode::SAMPLE);
+    EXPECT_EQ(group_of(*fetches[3]) - group_of(*fetches[0]), 2 + clauses) << test.listing();
+  }
+}
+
 TEST(Clauses, ADependentFetchWaitsAndIndependentOnesShareAClause) {
   PlainCompiler test;
   test.expect_execution("sample(0) r0, t0; sample(0) r1, r0; sample(1) r2, t1; mad colour, r0, r1, r2");
@@ -135,6 +156,40 @@ class EagerModel : public CompositeIssueModel {
   int position_window() const override { return 3; }
 };
 
+// Answers nothing that it need not.
+class OneAtATimeModel : public IssueModel {
+ public:
+  explicit OneAtATimeModel(ShaderCompiler& compiler) : IssueModel(compiler) {}
+
+  void reset() override { taken_ = false; }
+  bool can_accept(const IrInstruction&) const override { return !taken_; }
+  void accept(IrInstruction&) override { taken_ = true; }
+  bool group_empty() const override { return !taken_; }
+  void begin_program(ShaderUnit& unit) override { legalise_program(unit); }
+  // Velkor's vector unit cannot round an index down.
+  IrInstruction& make_index_move(IrInstruction* pending, const IrInstruction& move) override {
+    return CompositeIssueModel(compiler_).make_index_move(pending, move);
+  }
+
+ private:
+  bool taken_ = false;
+};
+
+// Pairs by looking for partners, and says which unit holds a result.
+class SlottedModel : public CompositeIssueModel {
+ public:
+  using CompositeIssueModel::CompositeIssueModel;
+
+  SchedNode* find_partner(SchedNode& node, const PtrVector<SchedNode>&) override {
+    const int clause_start = compiler_.target().group_counter().clause_start();
+    return can_accept(*node.instruction) || pair_with_group(node, clause_start) ? &node : nullptr;
+  }
+  void place_in_group(SchedNode& node, CycleGroup& group) const override {
+    node.instruction->flags.set(InstructionFlag::IN_SCALAR_SLOT, node.issue_class == IssueClass::SCALAR);
+    CompositeIssueModel::place_in_group(node, group);
+  }
+};
+
 struct Machine {
   const char* name;
   void (*set_up)(ExecutingCompiler&);
@@ -153,6 +208,15 @@ const Machine MACHINES[] = {
      [](ExecutingCompiler& test) {
        test.use_target<TargetWith<EagerModel>>();
        test.enable(Option::FORCE_PRESSURE_MODE);
+     }},
+    {"OneAtATime", [](ExecutingCompiler& test) { test.use_target<TargetWith<OneAtATimeModel>>(); }},
+    {"SlotsWithForwardingRegisters",
+     [](ExecutingCompiler& test) {
+       test.use_target<TargetWith<SlottedModel>>().flags.set(TargetFlag::SEPARATE_INDEX_LOADS);
+       RegisterBanks& banks = test.target().registers;
+       banks.general_register_count = banks.addressable_register_count = 60;
+       banks.second_bank_register_count = banks.fourth_bank_register_count = 2;
+       banks.register_class_count = 4;
      }},
     {"RegistersChosenAtDeath",
      [](ExecutingCompiler& test) {

@@ -62,7 +62,7 @@ void AllocatorState::number_fixed_values() {
   const RegisterBanks& banks = unit.target().registers;
   Vector<int> by_register(unit.scratch(), banks.total_physical_registers(), NO_VALUE);
   for_each_instruction(unit, [&](const IrInstruction& instruction) {
-    if (!writes_temp_register(instruction) || !instruction.has(InstructionFlag::FIXED_DESTINATION)) return;
+    if (!writes_fixed_temporary(instruction)) return;
     const int number = instruction.dest.number;
     if (number < 0 || number >= by_register.size()) unit.abort(ErrorCode::OUT_OF_REGISTERS);
     if (by_register[number] == NO_VALUE) by_register[number] = new_value(class_of_register(banks, number), number);

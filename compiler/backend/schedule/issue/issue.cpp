@@ -46,11 +46,7 @@ void issue_dead_node(SchedulerState& state, SchedNode& node) {
 
 // It cannot wait for its register as the others do, for it may stand for a write that has happened.
 void issue_at_once(SchedulerState& state, SchedNode& node) {
-  const ValueGroup* value = node.value_group;
-  if (value && (!state.registers.register_reusable(node) ||
-                value->lanes_written_in_open_group().overlaps(node.written_lanes()))) {
-    split_value_group(state, node);
-  }
+  if (!state.registers.can_write_now(node)) split_value_group(state, node);
   issue_node(state, node);
 }
 

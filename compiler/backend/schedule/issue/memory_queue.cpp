@@ -18,11 +18,7 @@ bool only_passes_through(const IrInstruction& access) {
 
 // The queue cannot wait for a register.
 void free_register_of(SchedulerState& state, SchedNode& reader) {
-  const ValueGroup* value = reader.value_group;
-  if (value && (!state.registers.register_reusable(reader) ||
-                value->lanes_written_in_open_group().overlaps(reader.written_lanes()))) {
-    split_node_copy(state, reader);
-  }
+  if (!state.registers.can_write_now(reader)) split_node_copy(state, reader);
 }
 
 void commit_and_clear(SchedulerState& state) {

@@ -61,9 +61,7 @@ class Selection {
 
     any_fits_clause_ = true;
     if (!state_.registers.register_reusable(node)) return nullptr;
-    if (node.value_group && node.value_group->lanes_written_in_open_group().overlaps(node.written_lanes())) {
-      return set_aside(node);
-    }
+    if (clashes_with_open_group(node)) return set_aside(node);
 
     any_offered_ = true;
     choose_register_file(node);

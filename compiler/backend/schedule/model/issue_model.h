@@ -59,8 +59,7 @@ class IssueModel {
   virtual bool register_type_test(const IrInstruction& instruction) const {
     return is_position_group_file(instruction.dest.file);
   }
-  // These two rewrite what no group could hold. The first answers whether it inserted anything.
-  virtual bool legalize_source_reads(IrInstruction&) { return false; }
+  // Rewrites what no group could hold.
   virtual void begin_program(ShaderUnit&) {}
 
   // Filling the other unit.

@@ -9,10 +9,6 @@ constexpr int NEVER = INT_MAX;
 // A fourth bank of this size holds the results of the cycle before, one register for each unit.
 constexpr int FORWARDING_REGISTER_COUNT = 2;
 
-bool has_fixed_temporary(const SchedNode& node) {
-  return writes_temp_register(*node.instruction) && node.instruction->has(InstructionFlag::FIXED_DESTINATION);
-}
-
 int uses_by(const SchedNode& reader, const SchedNode& producer, int lane) {
   int uses = 0;
   for (const SchedEdge* edge : reader.in_edges)
@@ -56,11 +52,11 @@ void LocalRegisters::begin_block(const DependenceGraph& graph, const BitSet& liv
   }
   for (int number : live_out) keep(number);
   for (SchedNode* node : graph.outside_nodes()) {
-    if (has_fixed_temporary(*node)) seat_input(*node);
+    if (writes_fixed_temporary(*node->instruction)) seat_input(*node);
   }
   for (const SchedNode* node : graph.nodes()) {
     const IrInstruction& instruction = *node->instruction;
-    if (has_fixed_temporary(*node)) keep(instruction.dest.number);
+    if (writes_fixed_temporary(instruction)) keep(instruction.dest.number);
     if (instruction.dest.file == RegisterFile::TBI && unit_.target().pins_indexed_temporaries()) {
       keep(instruction.dest.index_value);
     }
@@ -208,7 +204,7 @@ void LocalRegisters::release_dead_values(const CycleGroup& group, int cycle, int
     for (const SchedEdge* edge : reader.in_edges) {
       SchedNode& producer = *edge->from;
       if (!edge->is_data() || producer.is_awaited()) continue;
-      if (producer.is_outside && has_fixed_temporary(producer) && !producer.value_group) {
+      if (producer.is_outside && writes_fixed_temporary(*producer.instruction) && !producer.value_group) {
         new_value_group(unit_, producer).is_physical = true;
         producer.value_group->number = producer.instruction->dest.number;
       }

@@ -21,6 +21,7 @@ class LocalRegisters {
   bool register_reusable(const SchedNode& node) const;
   // Likewise, for one lane that is written ahead of the rest of the node.
   bool lane_is_spent(const SchedNode& node, int lane) const;
+  bool can_write_now(const SchedNode& node) const { return register_reusable(node) && !clashes_with_open_group(node); }
   // The register that fits the node's value best; nothing when the file is full.
   std::optional<int> choose_register(const SchedNode& node) const;
 

@@ -10,6 +10,11 @@ ValueGroup& new_value_group(ShaderUnit& unit, SchedNode& first_member) {
   return group;
 }
 
+bool clashes_with_open_group(const SchedNode& node) {
+  const auto is_open = [](const SchedNode& member) { return member.is_in_open_group(); };
+  return node.value_group && node.value_group->lanes_of(is_open).overlaps(node.written_lanes());
+}
+
 void build_value_groups(const DependenceGraph& graph) {
   if (!graph.unit().option_enabled(Option::SCHEDULER_REGISTERS)) return;
   for (SchedNode* node : graph.nodes()) {

@@ -29,9 +29,6 @@ struct ValueGroup {
   Lanes unwritten_lanes() const {
     return lanes_of([](const SchedNode& member) { return !member.is_issued(); });
   }
-  Lanes lanes_written_in_open_group() const {
-    return lanes_of([](const SchedNode& member) { return member.is_in_open_group(); });
-  }
 
   PtrVector<SchedNode> members;
   SchedNode* last_member = nullptr;  // to return to the block
@@ -41,6 +38,9 @@ struct ValueGroup {
 };
 
 ValueGroup& new_value_group(ShaderUnit& unit, SchedNode& first_member);
+
+// Another write of its value takes one of its lanes in this cycle.
+bool clashes_with_open_group(const SchedNode& node);
 
 // Without the option there are no groups, and every value is left to the allocator.
 void build_value_groups(const DependenceGraph& graph);

@@ -1,7 +1,7 @@
 #include "compiler/backend/velkor/emitter/alu_encoder.h"
 
 #include "compiler/backend/velkor/emitter/operands.h"
-#include "compiler/core/ir/constants.h"
+#include "compiler/backend/velkor/issue/group_rules.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/ir/shader_unit.h"
 
@@ -13,10 +13,6 @@ AluOperation operation_of(const IrInstruction& instruction, int source_count) {
   AluOperation operation(instruction.opcode(), encode_destination(instruction));
   for (int i : from_to(1, source_count)) operation.add_source(encode_operand(instruction, i));
   return operation;
-}
-
-bool is_move_or_export(const IrInstruction& instruction) {
-  return instruction.is(OpcodeCategory::COPY, OpcodeCategory::OUTPUT_EXPORT);
 }
 
 // An export of constant lanes alone may have no source.
@@ -41,12 +37,6 @@ AluOperation vector_operation(const IrInstruction& instruction) {
   return operation;
 }
 
-bool moves_zero(const IrInstruction& instruction) {
-  if (!instruction.is(Opcode::SCALAR_MOVE)) return false;
-  const std::optional<LiteralKey> value = source_constant(instruction.source(1), W);
-  return value && is_signed_zero(value->bits);
-}
-
 // A constant of the vector operation, beside which the word could not read the source.
 const AluSource* rival_constant(const std::optional<AluOperation>& vector, const AluSource& source) {
   if (!vector) return nullptr;
@@ -58,15 +48,13 @@ const AluSource* rival_constant(const std::optional<AluOperation>& vector, const
 }
 
 AluOperation scalar_operation(const IrInstruction& instruction, const std::optional<AluOperation>& vector) {
-  if (instruction.is(Opcode::ADD_PREVIOUS, Opcode::SUBTRACT_PREVIOUS, Opcode::MUL_PREVIOUS)) {
-    return operation_of(instruction, 1);
-  }
+  if (takes_previous_scalar(instruction)) return operation_of(instruction, 1);
   if (!is_move_or_export(instruction)) return operation_of(instruction, instruction.source_count());
 
   AluDestination dest = encode_destination(instruction);
   const AluSource source = moved_source(instruction);
   // The scheduler pairs a move of zero with anything: 0 = c - c, saturated in case c is infinite.
-  if (const AluSource* rival = moves_zero(instruction) ? rival_constant(vector, source) : nullptr) {
+  if (const AluSource* rival = is_scalar_zero(instruction) ? rival_constant(vector, source) : nullptr) {
     const AluSource constant{rival->number, Swizzle::replicate(X), rival->bank, rival->indexing};
     dest.saturate = true;
     return {Opcode::SCALAR_SUBTRACT, dest, {constant, constant}};
@@ -86,8 +74,7 @@ std::optional<AluOperation> split_off_zeros(AluPair& pair, ShaderUnit& unit) {
   for (std::optional<AluOperation>* half : {&pair.vector, &pair.scalar}) {
     if (!*half) continue;
     AluDestination& dest = (*half)->dest;
-    for (int lane : dest.mask.constant_lanes()) {
-      if (dest.mask[lane] != LaneWrite::ZERO) continue;
+    for (int lane : dest.mask.zero_lanes()) {
       dest.mask.set(lane, LaneWrite::NOTHING);
       zeros = {dest.number, zeros.mask | Lanes::only(lane), false, dest.is_export, dest.indexing};
     }

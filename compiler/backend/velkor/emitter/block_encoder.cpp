@@ -11,19 +11,12 @@
 namespace tessu::compiler::velkor {
 namespace {
 
-// The next scalar operation takes its result from the unit, not from a register.
-bool is_forwarded(const IrInstruction& instruction) {
-  return any_of(instruction.users(), [&](const IrInstruction* user) {
-    return user->is(Opcode::ADD_PREVIOUS, Opcode::SUBTRACT_PREVIOUS, Opcode::MUL_PREVIOUS) &&
-           user->producer(2) == &instruction;
-  });
-}
-
 bool needs_word(const IrInstruction& instruction) {
   using Category = OpcodeCategory;
   if (instruction.has(InstructionFlag::NOT_ENCODED) || is_branch(instruction)) return false;
   if (instruction.is(Category::PASS_THROUGH, Category::BARRIER, Category::SINK)) return false;
-  return !is_redundant_move(instruction) || instruction.has(InstructionFlag::KEEP_MOVE) || is_forwarded(instruction);
+  return !is_redundant_move(instruction) || instruction.has(InstructionFlag::KEEP_MOVE) ||
+         feeds_previous_scalar(instruction);
 }
 
 FlowWord allocate_word(const IrInstruction& marker) {

@@ -34,13 +34,20 @@ Bank bank_of(const IrInstruction& value) {
   }
 }
 
+// The outputs that are not numbered by the linkage.
+constexpr int ADDRESS_EXPORT = 32;
+constexpr int MEMORY_EXPORT = 33;
+constexpr int DEPTH_EXPORT = 61;
+constexpr int POSITION_EXPORT = 62;
+constexpr int SIZE_EXPORT = 63;
+
 int export_number(const IrInstruction& instruction) {
   switch (instruction.dest.file) {
-    case RegisterFile::ADDR: return 32;
-    case RegisterFile::MEM: return 33;
-    case RegisterFile::EZ: return 61;
-    case RegisterFile::EP: return 62;
-    case RegisterFile::ES: return 63;
+    case RegisterFile::ADDR: return ADDRESS_EXPORT;
+    case RegisterFile::MEM: return MEMORY_EXPORT;
+    case RegisterFile::EZ: return DEPTH_EXPORT;
+    case RegisterFile::EP: return POSITION_EXPORT;
+    case RegisterFile::ES: return SIZE_EXPORT;
     default: return register_number(instruction);
   }
 }

@@ -6,6 +6,7 @@
 #include "compiler/backend/velkor/issue/unit_switching.h"
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/ir/shader_unit.h"
 
 namespace tessu::compiler {
 namespace {
@@ -44,9 +45,7 @@ void CompositeIssueModel::accept(IrInstruction& instruction) {
   if (units == IssueClass::NO_UNIT) return;
 
   // The operation before must not turn out to be a copy that nobody needs.
-  if (instruction.is(Opcode::ADD_PREVIOUS, Opcode::SUBTRACT_PREVIOUS, Opcode::MUL_PREVIOUS)) {
-    instruction.producer(2)->flags.set(InstructionFlag::KEEP_MOVE);
-  }
+  if (takes_previous_scalar(instruction)) instruction.producer(2)->flags.set(InstructionFlag::KEEP_MOVE);
   if (!is_alu_operation(instruction) || !writes_temp_register(instruction)) {
     previous_scalar_ = nullptr;
   } else if (units == IssueClass::SCALAR) {
@@ -71,11 +70,6 @@ void CompositeIssueModel::place_in_group(SchedNode& node, CycleGroup& group) con
 std::optional<int> CompositeIssueModel::latency(const IrInstruction& producer, const IrInstruction&, int) const {
   if (index_move_to_index_file(producer)) return ADDRESS_LATENCY;
   return {};
-}
-
-bool CompositeIssueModel::legalize_source_reads(IrInstruction& instruction) {
-  CopyCache cache;
-  return legalise_sources(instruction, cache);
 }
 
 void CompositeIssueModel::begin_program(ShaderUnit& unit) {

@@ -23,7 +23,6 @@ class CompositeIssueModel : public IssueModel {
     return UnitPairingModel::issue_class(instruction);
   }
   std::optional<int> latency(const IrInstruction& producer, const IrInstruction& consumer, int operand) const override;
-  bool legalize_source_reads(IrInstruction& instruction) override;
   void begin_program(ShaderUnit& unit) override;
 
   bool pairable_instruction(const IrInstruction& instruction) const override;

@@ -5,10 +5,6 @@
 namespace tessu::compiler {
 namespace {
 
-bool is_between(const IrInstruction& instruction, Opcode first, Opcode last) {
-  return instruction.opcode() >= first && instruction.opcode() <= last;
-}
-
 bool any_awaited(const SchedNode* chain) {
   while (chain && !chain->is_awaited()) chain = chain->next_reader;
   return chain != nullptr;
@@ -52,13 +48,13 @@ void GpuGroupCounter::close_on(SchedNode& node) {
 }
 
 bool GpuGroupCounter::is_fetch(const IrInstruction& instruction) const {
-  return is_between(instruction, Opcode::VERTEX_FETCH, Opcode::QUERY_WEIGHTS) ||
+  return (instruction.opcode() >= Opcode::VERTEX_FETCH && instruction.opcode() <= Opcode::QUERY_WEIGHTS) ||
          instruction.is(OpcodeCategory::WINDOW_READ, Opcode::SAMPLE_BIASED, Opcode::SAMPLE_GRADIENTS,
                         Opcode::SAMPLE_LEVEL);
 }
 
 bool GpuGroupCounter::is_class_a(const IrInstruction& instruction) const {
-  return is_between(instruction, Opcode::SET_LEVEL, Opcode::SET_FETCH_STATE);
+  return sets_fetch_state(instruction.opcode());
 }
 
 bool GpuGroupCounter::is_class_b(const IrInstruction& instruction) const {

@@ -32,19 +32,13 @@ Reads followed_by(Reads earlier, Reads next) {
   return SOURCE_READ_TABLE[number_of(earlier)][number_of(next)];
 }
 
-// It is encoded as the difference of any constant and itself.
+}  // namespace
+
 bool is_scalar_zero(const IrInstruction& instruction) {
   if (!instruction.is(Opcode::SCALAR_MOVE)) return false;
-  const auto constant = source_constant(instruction.source(1), W);
-  return constant && constant->as_float() == 0.0f;
+  const std::optional<LiteralKey> value = source_constant(instruction.source(1), W);
+  return value && is_signed_zero(value->bits);
 }
-
-// The bit that asks for zeros asks for them in every lane that neither unit writes.
-bool writes_zeros(WriteMask mask) {
-  return any_of(mask.constant_lanes(), [&](int lane) { return mask[lane] == LaneWrite::ZERO; });
-}
-
-}  // namespace
 
 IssueClass UnitPairingModel::issue_class(const IrInstruction& instruction) {
   if (instruction.has(InstructionFlag::TAKES_NO_SLOT) && !instruction.is(OpcodeCategory::EXPORT_MARKER)) {
@@ -66,8 +60,7 @@ ConstantReads source_read_class(const IrInstruction& instruction, int ignored) {
   };
 
   if (!instruction.info().runs_on_vector_unit()) return read(1);
-  // A copy is the maximum of its source and itself.
-  if (instruction.is(OpcodeCategory::COPY, OpcodeCategory::OUTPUT_EXPORT)) return followed_by(read(1), read(1));
+  if (is_move_or_export(instruction)) return followed_by(read(1), read(1));
   Reads reads = Reads::NONE;
   for (int i : instruction.source_indices()) reads = followed_by(reads, read(i));
   return reads;
@@ -84,8 +77,10 @@ bool RegisterFillModel::can_accept(const IrInstruction& instruction) const {
   if (!instruction.has(InstructionFlag::FIXED_WRITE)) return !output_;
   if (!output_) return !writes_temporaries_;
   const Destination& dest = instruction.dest;
+  // The bit that asks for zeros asks for them in every lane that neither unit writes.
+  const bool writes_zeros = !dest.mask.merged_with(output_->mask).zero_lanes().empty();
   return dest.file == output_->file && dest.number == output_->number &&
-         !dest.mask.lanes().overlaps(output_->mask.lanes()) && !writes_zeros(dest.mask.merged_with(output_->mask));
+         !dest.mask.lanes().overlaps(output_->mask.lanes()) && !writes_zeros;
 }
 
 void RegisterFillModel::accept(const IrInstruction& instruction) {

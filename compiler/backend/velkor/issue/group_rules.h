@@ -8,13 +8,19 @@
 
 namespace tessu::compiler {
 
+// These are encoded as the maximum of their source and itself.
+inline bool is_move_or_export(const IrInstruction& instruction) {
+  return instruction.is(OpcodeCategory::COPY, OpcodeCategory::OUTPUT_EXPORT);
+}
+// A move that goes with any constant, for it can be encoded as the difference of that constant and itself.
+bool is_scalar_zero(const IrInstruction& instruction);
+
 // One operation on the vector unit and one on the scalar unit.
 class UnitPairingModel {
  public:
   static IssueClass issue_class(const IrInstruction& instruction);
 
   bool is_free(IssueClass units) const { return (used_ & number_of(units)) == 0; }
-  bool can_accept(const IrInstruction& instruction) const { return is_free(issue_class(instruction)); }
   void accept(const IrInstruction& instruction) { used_ |= number_of(issue_class(instruction)); }
   bool group_empty() const { return used_ == 0; }
   bool group_full() const { return used_ == number_of(IssueClass::BOTH); }

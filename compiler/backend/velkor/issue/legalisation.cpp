@@ -5,6 +5,7 @@
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/ir/shader_unit.h"
 #include "compiler/core/registers/literal_pool.h"
 
 namespace tessu::compiler {
@@ -15,6 +16,25 @@ bool compute_the_same(const IrInstruction& a, const IrInstruction& b) {
          a.output_scale == b.output_scale &&
          all_of(a.source_indices(), [&](int i) { return a.source(i).same_as(b.source(i)); });
 }
+
+// Remembers the copies made in one block, so that the next reader of a constant finds its copy there.
+class CopyCache {
+ public:
+  // An equal instruction that was shown before; else this one, which is remembered if there is room.
+  IrInstruction& find_equal_instruction(IrInstruction& instruction) {
+    for (IrInstruction* entry : Span<IrInstruction*>{entries_, count_}) {
+      if (compute_the_same(*entry, instruction)) return *entry;
+    }
+    if (count_ < CAPACITY) entries_[count_++] = &instruction;
+    return instruction;
+  }
+
+ private:
+  static constexpr int CAPACITY = 32;
+
+  IrInstruction* entries_[CAPACITY] = {};
+  int count_ = 0;
+};
 
 // A copy for a fetch stands ahead of the run of fetches, which would otherwise fall into two clauses.
 IrInstruction& place_of_copy(IrInstruction& reader, const IrInstruction* producer) {
@@ -37,6 +57,15 @@ IrInstruction& place_helper(IrInstruction& reader, IrInstruction& helper, CopyCa
   return kept;
 }
 
+// Source i reads a temporary instead, which a move fills under the source's modifiers.
+void insert_source_copy(IrInstruction& instruction, int i, CopyCache& cache) {
+  const IrOperand source = instruction.source(i);
+  const Lanes channels = source.swizzle.components();
+  IrInstruction& move =
+      instruction.unit().new_instruction(Opcode::MOVE, channels, {source.with_swizzle(Swizzle::identity_on(channels))});
+  instruction.set_source(i, {place_helper(instruction, move, cache), source.swizzle});
+}
+
 // |c| = max(c, -c)
 void expand_absolute_constant(IrInstruction& instruction, int i, CopyCache& cache) {
   const Lanes channels = instruction.source(i).swizzle.components();
@@ -54,6 +83,25 @@ void separate_constants(IrInstruction& instruction, CopyCache& cache) {
   }
   insert_source_copy(instruction, 1, cache);
   insert_source_copy(instruction, 2, cache);
+}
+
+// Two operands fit the scalar unit only in certain forms, which the scheduler finds again where they pay.
+void move_to_vector_unit(IrInstruction& instruction) {
+  if (const auto form = form_on_other_unit(instruction, nullptr)) form->apply_to(instruction);
+}
+
+void legalize_source_reads(IrInstruction& instruction, CopyCache& cache) {
+  if (instruction.info().runs_on_scalar_unit() && instruction.source_count() > 1) move_to_vector_unit(instruction);
+
+  const bool reads_plain_temporaries = is_memory_or_fetch(instruction) || is_colour_fog_export(instruction);
+  for (int i : instruction.source_indices()) {
+    if (instruction.source(i).absolute && operand_regfile_is_constant(instruction, i)) {
+      expand_absolute_constant(instruction, i, cache);
+    }
+    const bool plain = !operand_regfile_is_constant(instruction, i) && !instruction.source(i).has_modifier();
+    if (reads_plain_temporaries && !plain) insert_source_copy(instruction, i, cache);
+  }
+  if (source_read_class(instruction) == ConstantReads::IMPOSSIBLE) separate_constants(instruction, cache);
 }
 
 // The operation moves into a new instruction without result modifiers, whose value is answered.
@@ -80,15 +128,10 @@ bool has_impossible_result_modifier(const IrInstruction& instruction) {
 
 void apply_modifiers_afterwards(IrInstruction& instruction, CopyCache& cache) {
   const IrOperand value = hoist_operation(instruction);
-  if (!is_export_instruction(instruction)) legalise_sources(*value.producer, cache);
+  if (!is_export_instruction(instruction)) legalize_source_reads(*value.producer, cache);
   const int scale = std::exchange(instruction.output_scale, 0);
   if (scale == 0) return instruction.rebuild(Opcode::MOVE, {value});
   instruction.rebuild(Opcode::MUL, {value, float_literal(instruction.unit(), scale_value(scale))});
-}
-
-// Two operands fit the scalar unit only in certain forms, which the scheduler finds again where they pay.
-void move_to_vector_unit(IrInstruction& instruction) {
-  if (const auto form = form_on_other_unit(instruction, nullptr)) form->apply_to(instruction);
 }
 
 // Beside a constant, a temporary has no room for an absolute value on the scalar unit. A copy frees the operation to
@@ -129,51 +172,11 @@ void legalise_instruction(IrInstruction& instruction, CopyCache& cache) {
   if (instruction.is(Opcode::ADD, Opcode::MUL) && instruction.written_lanes().count() == 1) {
     free_for_scalar_unit(instruction, cache);
   }
-  legalise_sources(instruction, cache);
+  legalize_source_reads(instruction, cache);
   if (only_hands_on_undefined(instruction)) instruction.dest.mask = Lanes();
 }
 
 }  // namespace
-
-IrInstruction& CopyCache::find_equal_instruction(IrInstruction& instruction) {
-  for (IrInstruction* entry : Span<IrInstruction*>{entries_, count_}) {
-    if (compute_the_same(*entry, instruction)) return *entry;
-  }
-  if (count_ < CAPACITY) entries_[count_++] = &instruction;
-  return instruction;
-}
-
-IrInstruction& insert_source_copy(IrInstruction& instruction, int i, CopyCache& cache) {
-  const IrOperand source = instruction.source(i);
-  const Lanes channels = source.swizzle.components();
-  IrInstruction& move =
-      instruction.unit().new_instruction(Opcode::MOVE, channels, {source.with_swizzle(Swizzle::identity_on(channels))});
-  IrInstruction& copy = place_helper(instruction, move, cache);
-  instruction.set_source(i, {copy, source.swizzle});
-  return copy;
-}
-
-bool legalise_sources(IrInstruction& instruction, CopyCache& cache) {
-  if (instruction.has(InstructionFlag::TAKES_NO_SLOT)) return false;
-  if (instruction.info().runs_on_scalar_unit() && instruction.source_count() > 1) move_to_vector_unit(instruction);
-
-  bool changed = false;
-  const bool reads_plain_temporaries = is_memory_or_fetch(instruction) || is_colour_fog_export(instruction);
-  for (int i : instruction.source_indices()) {
-    if (instruction.source(i).absolute && operand_regfile_is_constant(instruction, i)) {
-      expand_absolute_constant(instruction, i, cache);
-      changed = true;
-    }
-    if (reads_plain_temporaries &&
-        (operand_regfile_is_constant(instruction, i) || instruction.source(i).has_modifier())) {
-      insert_source_copy(instruction, i, cache);
-      changed = true;
-    }
-  }
-  if (source_read_class(instruction) != ConstantReads::IMPOSSIBLE) return changed;
-  separate_constants(instruction, cache);
-  return true;
-}
 
 void legalise_program(ShaderUnit& unit) {
   for (Block& block : unit.blocks()) {

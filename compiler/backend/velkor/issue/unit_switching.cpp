@@ -22,7 +22,7 @@ bool reads_constant(const IrOperand& operand) {
 
 bool read_one_register(const IrOperand& a, const IrOperand& b) {
   const auto is_fixed = [](const IrOperand& operand) {
-    return reads_temporary(operand) && operand.producer->has(InstructionFlag::FIXED_DESTINATION);
+    return operand.producer && writes_fixed_temporary(*operand.producer);
   };
   return a.producer == b.producer || (is_fixed(a) && is_fixed(b) && a.producer->dest.number == b.producer->dest.number);
 }

@@ -163,11 +163,8 @@ class Packer {
     require(!vector.mask.lanes().overlaps(scalar.mask.lanes()));
 
     const WriteMask mask = vector.mask.merged_with(scalar.mask);
-    Lanes ones;
-    for (int lane : mask.constant_lanes()) {
-      if (mask[lane] == LaneWrite::ONE) ones.add(lane);
-    }
-    const bool has_zeros = ones != mask.constant_lanes();
+    const Lanes ones = mask.one_lanes();
+    const bool has_zeros = !mask.zero_lanes().empty();
     require(!has_zeros || mask.lanes().full());
 
     word_.set<Exports>(true).set<ExportsZeros>(has_zeros);

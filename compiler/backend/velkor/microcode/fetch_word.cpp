@@ -1,6 +1,7 @@
 #include "compiler/backend/velkor/microcode/fetch_word.h"
 
 #include "compiler/backend/velkor/microcode/hardware_opcodes.h"
+#include "compiler/core/ir/predicates.h"
 
 namespace tessu::compiler::velkor {
 namespace {
@@ -81,8 +82,6 @@ std::optional<AluFetchWord> begin_word(const FetchOperation& operation, Swizzle 
       .set<Predicated>(predicate != PredicateMode::ALWAYS)
       .set<PredicateCondition>(predicate == PredicateMode::WHEN_TRUE);
 }
-
-bool sets_fetch_state(Opcode opcode) { return opcode >= Opcode::SET_LEVEL && opcode <= Opcode::SET_FETCH_STATE; }
 
 }  // namespace
 
