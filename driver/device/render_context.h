@@ -43,6 +43,7 @@ class RenderContext final : public ResourceOwner, public ContextHandle {
   Presentation presentation{};
   bool in_scene = false;
   bool has_been_asked_for_lighting = false;
+  bool blends_with_target_alpha = true;  // Of the factors last sent, whatever has become of their target since.
   RenderContext* next_on_device = nullptr;
 
  private:

@@ -6,6 +6,7 @@
 #include "driver/resources/format_support.h"
 #include "driver/resources/screen_transfer.h"
 #include "driver/state/colour.h"
+#include "driver/state/rectangles.h"
 #include "platform/include/muro.h"
 
 namespace tessu {
@@ -100,11 +101,6 @@ Result Surface::unlock() {
   if (library_surface_) pw_surface_unlock(library(), library_surface_);
   locked_ = false;
   return Result::OK;
-}
-
-Rect ordered(const Rect& rect) {
-  return {std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
-          std::max(rect.top, rect.bottom)};
 }
 
 Rect clamp_rect(const Rect& rect, const Surface& surface) {

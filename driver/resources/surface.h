@@ -54,8 +54,6 @@ class Surface : public Resource {
   PwSurface* library_surface_ = nullptr;
 };
 
-// The rectangle with its edges in order.
-Rect ordered(const Rect& rect);
 // The part of the ordered rectangle that lies on the surface; it may be empty, but is never inverted.
 Rect clamp_rect(const Rect& rect, const Surface& surface);
 

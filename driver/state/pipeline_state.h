@@ -14,7 +14,8 @@ namespace tessu {
 
 constexpr uint32_t LIGHT_COUNT = 8;
 
-// The groups of state that the runtime has ever set. A bit is never cleared: from then on, every draw redoes its step.
+// The groups of state that the runtime has ever set. A bit is never cleared, and keys are built afresh for every
+// draw, so a bit matters only where its group means something else until it is set: the transforms and lighting.
 enum class Dirty : uint32_t {
   FOG_COLOUR = 0x2,
   TEXTURE_FACTOR = 0x4,
@@ -39,7 +40,7 @@ constexpr Dirty for_stage(Dirty first, uint32_t stage) { return Dirty{number_of(
 // Active while vertices are being processed into a buffer instead of drawn.
 struct VertexProcessing {
   bool active = false;
-  bool computed_only = false;  // What would merely be copied from the source is left alone.
+  bool computed_only = false;  // The colours, and coordinates that would merely be copied, are left alone.
   VertexFormat destination;
 };
 

@@ -8,7 +8,7 @@
 #include "compiler/include/compile_result.h"
 #include "driver/state/texture_stage.h"
 #include "fixedfunction/emit/token_vector.h"
-#include "fixedfunction/mu_memory.h"
+#include "fixedfunction/support/mu_memory.h"
 #include "platform/include/paintwren/programs.h"
 
 namespace tessu::fft {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "fixedfunction/client/host_callbacks.h"
-#include "fixedfunction/emit/tile_constants.h"
+#include "fixedfunction/common/tile_constants.h"
 #include "platform/include/system.h"
 
 namespace tessu::fft {

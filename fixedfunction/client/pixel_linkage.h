@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fixedfunction/client/compiled_programs.h"
-#include "fixedfunction/mu_memory.h"
+#include "fixedfunction/support/mu_memory.h"
 
 namespace tessu::fft {
 

@@ -11,10 +11,10 @@
 
 #include <initializer_list>
 
-#include "fixedfunction/emit/fft_result.h"
 #include "fixedfunction/emit/operands.h"
 #include "fixedfunction/emit/temp_allocator.h"
 #include "fixedfunction/emit/token_vector.h"
+#include "fixedfunction/support/fft_result.h"
 
 namespace tessu::fft {
 

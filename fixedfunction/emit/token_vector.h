@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "compiler/include/il/tokens.h"
-#include "fixedfunction/mu_memory.h"
+#include "fixedfunction/support/mu_memory.h"
 
 namespace tessu::fft {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "driver/state/pipeline_state.h"
-#include "fixedfunction/emit/constant_values.h"
+#include "fixedfunction/common/constant_values.h"
 #include "fixedfunction/pixel/key.h"
 
 namespace tessu::fft {

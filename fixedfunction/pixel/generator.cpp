@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "fixedfunction/common/varyings.h"
 #include "fixedfunction/emit/emitter.h"
-#include "fixedfunction/emit/varyings.h"
 #include "fixedfunction/pixel/constants.h"
 
 namespace tessu::fft {

@@ -6,9 +6,9 @@
 // Stage s samples texture s at `varying::coordinates(s)`, and constants lie where `assign_pixel_constants` puts them.
 #pragma once
 
-#include "fixedfunction/emit/fft_result.h"
 #include "fixedfunction/emit/token_vector.h"
 #include "fixedfunction/pixel/key.h"
+#include "fixedfunction/support/fft_result.h"
 
 namespace tessu::fft {
 

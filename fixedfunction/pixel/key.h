@@ -5,7 +5,7 @@
 
 #include "compiler/include/il/tokens.h"
 #include "driver/state/pipeline_state.h"
-#include "fixedfunction/fog.h"
+#include "fixedfunction/common/fog.h"
 
 namespace tessu::fft {
 

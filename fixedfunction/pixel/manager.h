@@ -8,7 +8,7 @@
 #include "fixedfunction/client/pixel_linkage.h"
 #include "fixedfunction/pixel/constants.h"
 #include "fixedfunction/pixel/key.h"
-#include "fixedfunction/program_cache.h"
+#include "fixedfunction/support/program_cache.h"
 
 namespace tessu::fft {
 

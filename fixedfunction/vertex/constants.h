@@ -2,7 +2,7 @@
 #pragma once
 
 #include "driver/state/pipeline_state.h"
-#include "fixedfunction/emit/constant_values.h"
+#include "fixedfunction/common/constant_values.h"
 #include "fixedfunction/vertex/constant_layout.h"
 
 namespace tessu::fft {

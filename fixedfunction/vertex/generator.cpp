@@ -1,7 +1,7 @@
 #include "fixedfunction/vertex/generator.h"
 
-#include "fixedfunction/emit/tile_constants.h"
-#include "fixedfunction/emit/varyings.h"
+#include "fixedfunction/common/tile_constants.h"
+#include "fixedfunction/common/varyings.h"
 #include "fixedfunction/vertex/builder.h"
 #include "fixedfunction/vertex/lighting.h"
 
@@ -123,8 +123,9 @@ class VertexGenerator : VertexBuilder {
     const Scratch coordinates = code.scratch(TempKind::FULL);
     compute_coordinates(coordinates, index);
     code.move(varying::coordinates(index), coordinates);
-    for (int lane = 0; lane < stage.streamed_count; ++lane)
+    for (int lane = 0; lane < stage.streamed_count; ++lane) {
       stream(stage.first_slot + lane, coordinates.lane(LANES[lane]));
+    }
   }
 
   void compute_coordinates(const Register& coordinates, int index) {

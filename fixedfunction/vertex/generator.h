@@ -4,8 +4,8 @@
 // Inputs lie where `assign_vertex_inputs` puts them, and constants where `layout_vertex_constants` does.
 #pragma once
 
-#include "fixedfunction/emit/fft_result.h"
 #include "fixedfunction/emit/token_vector.h"
+#include "fixedfunction/support/fft_result.h"
 #include "fixedfunction/vertex/key.h"
 
 namespace tessu::fft {

@@ -58,8 +58,9 @@ VertexStageKey stage_key(const PipelineState& state, const TextureStage& stage) 
     key.source = coordinate_source(stage.generation);
   }
   // No vertex has a set beyond the last that fits, so all of those read the same.
-  if (key.source == CoordinateSource::VERTEX)
+  if (key.source == CoordinateSource::VERTEX) {
     key.set = std::min<uint16_t>(stage.coordinate_set, +VertexStageKey::MAX_SET);
+  }
   return key;
 }
 

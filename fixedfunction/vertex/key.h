@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "driver/state/pipeline_state.h"
-#include "fixedfunction/fog.h"
+#include "fixedfunction/common/fog.h"
 
 namespace tessu::fft {
 

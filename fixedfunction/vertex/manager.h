@@ -8,7 +8,7 @@
 #include "fixedfunction/client/compiler_wrapper.h"
 #include "fixedfunction/client/gpu_binding.h"
 #include "fixedfunction/client/pixel_linkage.h"
-#include "fixedfunction/program_cache.h"
+#include "fixedfunction/support/program_cache.h"
 #include "fixedfunction/vertex/constant_layout.h"
 #include "fixedfunction/vertex/key.h"
 

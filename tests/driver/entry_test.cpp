@@ -36,6 +36,17 @@ TEST_F(Entry, AttachFailsWithoutAProcessorAndClosesNothing) {
   }
 }
 
+TEST_F(Entry, CallbacksFailAfterARefusedAttach) {
+  fail_call("vrx_device_open");
+  void* library = dlopen(TESSU_DRIVER_PATH, RTLD_LAZY);
+  Callbacks callbacks{};
+  EXPECT_EQ(reinterpret_cast<decltype(&D3DM_Initialize)>(dlsym(library, "D3DM_Initialize"))(&callbacks), 1);
+  CreateContextArgs args{};
+  EXPECT_EQ(callbacks.create_context(&args), 1);
+  EXPECT_EQ(args.result, Result::E_FAIL);
+  dlclose(library);
+}
+
 TEST_F(Entry, AttachSurvivesRunningOutOfMemoryAnywhere) {
   int refusals = 0;
   for (uint32_t successes = 0;; ++successes) {
@@ -49,6 +60,18 @@ TEST_F(Entry, AttachSurvivesRunningOutOfMemoryAnywhere) {
     if (cancel_failures()) break;
   }
   EXPECT_GE(refusals, 3);
+}
+
+TEST_F(Entry, AContextSetsWhatNoRenderStateChanges) {
+  const Driver driver;
+  start_call_log();
+  driver.call(&Callbacks::release_context, {driver.call(&Callbacks::create_context).context});
+  EXPECT_EQ(take_call_log(),
+            (Calls{"pw_context_create()", "pw_gpushader_supportedvalues(5)", "pw_gpushader_supportedvalues(4)",
+                   "pw_gpuprogram_alloc()", "pw_state_enables(32, 0)", "pw_state_enables(64, 0)",
+                   "pw_state_enables(4096, 1)", "pw_sample_coverage(1, 0)", "pw_line_width(1)", "pw_point_size(1)",
+                   "pw_rop(12)", "pw_pixel_center(0)", "pw_round_mode(2)", "pw_clip_mode(1)", "pw_provoking_mode(0)",
+                   "pw_state_enables(131072, 0)", "pw_rop(12)", "pw_gpuprogram_free()", "pw_context_destroy()"}));
 }
 
 TEST_F(Entry, AHalfMadeContextIsUndone) {

@@ -196,6 +196,21 @@ TEST_F(Pixels, ATransferThatCannotRunFailsAndChangesNothing) {
   EXPECT_EQ(live_allocations(), allocations);
 }
 
+TEST_F(Pixels, AScreenThatCannotBeReachedFailsThePresentAndTheLock) {
+  const Rect all = context.back_buffer().bounds();
+  for (const char* function : {"sys_get_screen_dc", "sys_stretch_bitmap_bits"}) {
+    fail_call(function);
+    context.present_rects(context.back_buffer(), all, all);
+    EXPECT_EQ(context.submit(), Result::E_FAIL) << function;
+  }
+  for (const char* function :
+       {"sys_get_screen_dc", "sys_create_bitmap_section", "sys_create_compatible_dc", "sys_bit_blit"}) {
+    fail_call(function);
+    EXPECT_EQ(try_lock(context.front_buffer(), all).result, Result::E_FAIL) << function;
+    EXPECT_EQ(try_unlock(context.front_buffer()), Result::HR_DRIVER_INVALID_CALL) << function;
+  }
+}
+
 TEST_F(Pixels, PresentShowsTheUpdatedPartsInTheirOwnColours) {
   for (const Format format : COLOUR_FORMATS) {
     for (const Memory memory : {Memory::SYSTEM, Memory::GRAPHICS}) {

@@ -155,15 +155,18 @@ TEST_F(Resources, UnlockingPushesTheDataAndReportsFailure) {
 }
 
 TEST_F(Resources, ATextureGoesWithItsLastLevel) {
-  const Resource levels[] = {context.create(level_request(0, 3)), context.create(level_request(1, 3))};
-  EXPECT_EQ(context.try_create(level_request(1, 3)).result, Result::E_FAIL);
-  EXPECT_EQ(context.try_create(level_request(2, 3, Format::RGB_888)).result, Result::E_FAIL);
-  start_call_log();
-  context.destroy(levels[0]);
-  EXPECT_EQ(take_call_log(), Calls{});
-  start_call_log();
-  context.destroy(levels[1]);
-  EXPECT_EQ(take_call_log(), Calls{"pw_texture_free()"});
+  for (const uint32_t announced : {3, 0}) {
+    const Resource levels[] = {context.create(level_request(0, announced)),
+                               context.create(level_request(1, announced))};
+    EXPECT_EQ(context.try_create(level_request(1, announced)).result, Result::E_FAIL);
+    EXPECT_EQ(context.try_create(level_request(2, announced, Format::RGB_888)).result, Result::E_FAIL);
+    start_call_log();
+    context.destroy(levels[0]);
+    EXPECT_EQ(take_call_log(), Calls{});
+    start_call_log();
+    context.destroy(levels[1]);
+    EXPECT_EQ(take_call_log(), Calls{"pw_texture_free()"});
+  }
 }
 
 TEST_F(Resources, ALevelWithoutAGroupIsOfNoUse) {

@@ -164,6 +164,19 @@ TEST_F(States, SomeStatesDependOnTheTargets) {
             (Calls{"pw_viewport(0, 1, 2, 3, 4)", "pw_depth_range_normalized(0.25, 0.5)", "pw_scissor(0, 0, 0, 3, 4)"}));
 }
 
+TEST_F(States, BlendFactorsFollowTheTargetWhateverBecameOfTheLastOne) {
+  context.set(RS::SOURCE_BLEND, Blend::DESTINATION_ALPHA);
+  for (const bool is_destroyed : {false, true}) {
+    const Resource opaque = context.create_surface(4, 4, Format::RGB_565, USAGE_RENDER_TARGET);
+    EXPECT_EQ(context.submit(), Result::OK);
+    context.set_render_target(opaque);
+    EXPECT_EQ(submitted_calls("pw_blend_func"), Calls{"pw_blend_func(1, 0, 1, 0)"});
+    is_destroyed ? context.destroy(opaque) : context.present();
+    context.set_render_target(context.back_buffer());
+    EXPECT_EQ(submitted_calls("pw_blend_func"), Calls{"pw_blend_func(10, 0, 10, 0)"}) << is_destroyed;
+  }
+}
+
 TEST_F(States, SamplingStateGoesToTheBoundTexture) {
   const Resource texture = context.create(level_request(0, 1));
   context.set(1, StageState::MINIFY_FILTER, Filter::ANISOTROPIC);
@@ -172,6 +185,9 @@ TEST_F(States, SamplingStateGoesToTheBoundTexture) {
   context.set(1, StageState::ADDRESS_U, AddressMode::MIRROR);
   context.set(1, StageState::ADDRESS_V, AddressMode::CLAMP);
   context.set(1, StageState::ADDRESS_W, 4);
+  for (const StageState ignored : {StageState::BORDER_COLOUR, StageState::MAX_MIP_LEVEL, StageState::RESULT_ARGUMENT}) {
+    context.set(1, ignored, 3);
+  }
   EXPECT_EQ(submitted_calls(), Calls{});
   context.set_texture(1, texture);
   Calls expected;

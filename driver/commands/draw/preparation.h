@@ -1,5 +1,5 @@
 // Hands the render library all that a draw needs beyond the state that it already has. The context must have a stream.
-// Nothing is allocated on the way.
+// Nothing is allocated on the way, unless the state is new and its programs have to be made.
 #pragma once
 
 #include <cstdint>

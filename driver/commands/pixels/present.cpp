@@ -1,20 +1,11 @@
 #include "driver/commands/pixels/present.h"
 
-#include <algorithm>
-
 #include "driver/commands/pixels/transfers.h"
 #include "driver/resources/screen_transfer.h"
+#include "driver/state/rectangles.h"
 
 namespace tessu {
 namespace {
-
-Rect intersection(const Rect& a, const Rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
-Rect moved(const Rect& rect, int32_t x, int32_t y) {
-  return {rect.left + x, rect.top + y, rect.right + x, rect.bottom + y};
-}
 
 // The source has the size of the destination, of which the updates pick the parts to show.
 Result show(const RenderContext& context, const Region& source, const Rect& destination, const RectList& updates) {

@@ -67,10 +67,9 @@ Result set_render_target(RenderContext& context, const SetRenderTargetCommand& c
     return Result::E_FAIL;
   }
 
-  const bool had_alpha = target_has_alpha(context);
   context.render_target = target;
   if (depth) context.depth_stencil = depth;
-  if (target_has_alpha(context) != had_alpha) apply_blend_factors(context);
+  suit_blend_factors_to_target(context);
   return Result::OK;
 }
 

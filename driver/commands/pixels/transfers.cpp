@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/state/rectangles.h"
+
 namespace tessu {
 namespace {
 
 bool overlap(const Region& a, const Region& b) {
-  return &a.surface == &b.surface && a.rect.left < b.rect.right && b.rect.left < a.rect.right &&
-         a.rect.top < b.rect.bottom && b.rect.top < a.rect.bottom;
+  return &a.surface == &b.surface && !intersection(a.rect, b.rect).empty();
 }
 
 // Within one surface, a move downwards must start with the last row.

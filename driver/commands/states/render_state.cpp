@@ -80,6 +80,10 @@ constexpr PwBlendEquation BLEND_EQUATIONS[] = {PwBlendEquation::ADD, PwBlendEqua
                                                PwBlendEquation::REVERSE_SUBTRACT, PwBlendEquation::MINIMUM,
                                                PwBlendEquation::MAXIMUM};
 
+bool target_has_alpha(const RenderContext& context) {
+  return !context.render_target || format_has_alpha(context.render_target->format());
+}
+
 PwBlendFactor colour_factor(const RenderContext& context, State side) {
   const RenderStates& states = context.state.render_states;
   const auto operation = states.as<BlendOperation>(State::BLEND_OPERATION);
@@ -93,7 +97,14 @@ PwBlendFactor alpha_factor(PwBlendFactor for_colour) {
   return for_colour == PwBlendFactor::SOURCE_ALPHA_SATURATE ? PwBlendFactor::ONE : for_colour;
 }
 
-Result apply_blend_state(const RenderContext& context) {
+void apply_blend_factors(RenderContext& context) {
+  const PwBlendFactor source = colour_factor(context, State::SOURCE_BLEND);
+  const PwBlendFactor destination = colour_factor(context, State::DESTINATION_BLEND);
+  pw_blend_func(context.library(), source, destination, alpha_factor(source), alpha_factor(destination));
+  context.blends_with_target_alpha = target_has_alpha(context);
+}
+
+Result apply_blend_state(RenderContext& context) {
   const RenderStates& states = context.state.render_states;
   pw_state_enables(context.library(), PwEnable::BLEND, states.is_on(State::BLEND_ENABLE));
   apply_blend_factors(context);
@@ -208,14 +219,8 @@ Result set_render_state(RenderContext& context, const SetRenderStateCommand& com
   return apply(context, command.state, command.value);
 }
 
-bool target_has_alpha(const RenderContext& context) {
-  return !context.render_target || format_has_alpha(context.render_target->format());
-}
-
-void apply_blend_factors(const RenderContext& context) {
-  const PwBlendFactor source = colour_factor(context, State::SOURCE_BLEND);
-  const PwBlendFactor destination = colour_factor(context, State::DESTINATION_BLEND);
-  pw_blend_func(context.library(), source, destination, alpha_factor(source), alpha_factor(destination));
+void suit_blend_factors_to_target(RenderContext& context) {
+  if (context.blends_with_target_alpha != target_has_alpha(context)) apply_blend_factors(context);
 }
 
 void apply_color_mask(const RenderContext& context) {

@@ -14,10 +14,13 @@
 namespace tessu {
 namespace host {
 
-constexpr uint32_t FACE_COUNT = 2;  // Arrays of this size are indexed by PwFace.
+constexpr uint32_t FACE_COUNT = 2;
 constexpr uint32_t SAMPLER_COUNT = 32;
-constexpr uint32_t CONSTANT_BANK_COUNT = 2;  // Indexed by PwConstantBank.
+constexpr uint32_t CONSTANT_BANK_COUNT = 2;
 constexpr uint32_t CONSTANT_BANK_WORDS = 1024;
+
+constexpr size_t index_of(PwFace face) { return face == PwFace::FRONT ? 0 : 1; }
+constexpr size_t index_of(PwConstantBank bank) { return bank == PwConstantBank::VERTEX ? 0 : 1; }
 
 struct Area {
   int32_t x = 0, y = 0, width = 0, height = 0;

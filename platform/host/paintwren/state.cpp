@@ -4,12 +4,7 @@
 namespace tessu {
 
 using host::admit_call;
-
-namespace {
-
-size_t index_of(PwFace face) { return face == PwFace::FRONT ? 0 : 1; }
-
-}  // namespace
+using host::index_of;
 
 void pw_state_enables(PwContext* context, PwEnable feature, bool on) {
   admit_call(__func__, feature, on);

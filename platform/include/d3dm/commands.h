@@ -128,7 +128,8 @@ struct PaletteData {
 };
 static_assert(sizeof(SetPaletteCommand) + sizeof(PaletteData) == 1032);
 
-// COMPUTED_ONLY leaves alone what would merely be copied from the source.
+// COMPUTED_ONLY writes the position, and the coordinates that are generated or transformed. It leaves the colours
+// alone.
 enum class ProcessMode : uint32_t { COPY_ALL, COMPUTED_ONLY };
 
 struct ProcessVerticesCommand {

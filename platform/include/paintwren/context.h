@@ -102,8 +102,8 @@ void pw_clip_mode(PwContext* context, PwClipMode mode);
 void pw_provoking_mode(PwContext* context, PwProvokingVertex vertex);
 // Bit r set: pixel input register r is interpolated. Clear: it takes the provoking vertex's value.
 void pw_shade_mode_mask(PwContext* context, uint32_t smooth_registers);
-// Bit 4r + c of word 0: channel c of pixel input register r is interpolated the short way round. Word 1 goes on at r
-// = 8.
+// Bit 4r + c of word 0: channel c of pixel input register r is interpolated the short way round.
+// Word 1 goes on with register 8.
 void pw_wrap_mode_mask(PwContext* context, uint32_t word, uint32_t wrapped_channels);
 
 void pw_alpha_func(PwContext* context, PwCompare function);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "fixedfunction/client/host_callbacks.h"
 #include "fixedfunction/context_programs.h"
@@ -102,6 +103,17 @@ TEST(HostCallbacks, CutAMessageToOneLine) {
   EXPECT_EQ(host::take_debug_output(), std::string(255, 'a') + "\n");
 }
 
+TEST(HostCallbacks, GiveClearedBlocksAndAnswerEveryQueryWithZero) {
+  const CompilerHostRecord host = client_host_record(nullptr);
+  void* stored = nullptr;
+  auto* value = static_cast<uint32_t*>(host.allocate_out(nullptr, sizeof(uint32_t), &stored));
+  ASSERT_EQ(value, stored);
+  EXPECT_EQ(std::exchange(*value, 7), 0u);
+  EXPECT_EQ(host.query(nullptr, 3, value), 0);
+  EXPECT_EQ(*value, 0u);
+  host.free(nullptr, value);
+}
+
 TEST(HostCallbacks, ReadBackWhatTheyWroteAndRefuseBadArguments) {
   const CompilerHostRecord host = client_host_record(nullptr);
   const std::string path = testing::TempDir() + "tessu_host_callbacks";
@@ -110,10 +122,14 @@ TEST(HostCallbacks, ReadBackWhatTheyWroteAndRefuseBadArguments) {
   EXPECT_EQ(host.file_write(nullptr, file, nullptr, 3), 0u);
   EXPECT_EQ(host.file_close(nullptr, file), 1);
 
+  file = host.file_open(nullptr, path.c_str(), HostFileMode::UPDATE);
+  EXPECT_EQ(host.file_write(nullptr, file, "A", 1), 1u);
+  EXPECT_EQ(host.file_close(nullptr, file), 1);
+
   char text[8] = {};
   file = host.file_open(nullptr, path.c_str(), HostFileMode::READ);
   EXPECT_EQ(host.file_read(nullptr, file, text, sizeof text), 3u);
-  EXPECT_STREQ(text, "abc");
+  EXPECT_STREQ(text, "Abc");
   EXPECT_EQ(host.file_close(nullptr, file), 1);
 
   EXPECT_EQ(host.file_open(nullptr, path.c_str(), HostFileMode{4}), nullptr);

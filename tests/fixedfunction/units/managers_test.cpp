@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+
 #include "fixedfunction/context_programs.h"
 #include "platform/host/paintwren/context.h"
 #include "platform/host/paintwren/draw/gpu_program.h"
@@ -80,6 +82,19 @@ TEST_F(Managers, AFailedCompileFailsEveryTimeAndHarmsNoLaterDraw) {
   EXPECT_EQ(compiles_for(textured_state()), 1);
 }
 
+TEST_F(Managers, AProgramMustFitTheConstantRegisters) {
+  const PipelineState state = test::analysed(test::point_lights_state(1));
+  const int needed = layout_vertex_constants(build_vertex_key(state)).register_count();
+  for (const int supported : {needed, needed - 1}) {
+    compiler_script.constant_registers = supported;
+    ContextPrograms limited;
+    ASSERT_EQ(limited.init_programs(compiler), Result::OK);
+    host::take_debug_output();
+    EXPECT_EQ(limited.bind_programs(state, gpu).has_value(), supported == needed);
+  }
+  EXPECT_EQ(host::take_debug_output(), "TESSUD3DM: FFT Error: FFT_ERROR_OUT_OF_CONSTANT_SPACE\n");
+}
+
 TEST_F(Managers, AnyAllocationMayFail) {
   const size_t before = host::live_allocations();
   const PipelineState state = test::analysed(test::point_lights_state(1));
@@ -97,10 +112,20 @@ TEST_F(Managers, AnyAllocationMayFail) {
   }
 }
 
+void print_line(ListingHooks::Print print, const char* prefix, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  print(prefix, format, arguments);
+  va_end(arguments);
+}
+
 TEST_F(Managers, DumpsFrameEachListing) {
   ListingHooks hooks;
-  hooks.list_hardware = [](CompilerHandle*, const CompileResult&, ListingHooks::Print) {
-    host::write_debug_output("*");
+  hooks.list_source = [](const il::Token* tokens, size_t size, ListingHooks::Print print) {
+    print_line(print, "%s ", "%x to %u", tokens[1], tokens[size / sizeof *tokens - 1]);
+  };
+  hooks.list_hardware = [](CompilerHandle*, const CompileResult& result, ListingHooks::Print print) {
+    print_line(print, "%d ", "%x", result.program_words[1]);
   };
   EXPECT_TRUE(binds(textured_state()));
   compiler.enable_dumps(hooks);
@@ -108,11 +133,14 @@ TEST_F(Managers, DumpsFrameEachListing) {
 
   StateDescription lit = textured_state();
   lit.render_states.set(RenderState::LIGHTING, true);
-  EXPECT_EQ(compiles_for(lit), 1);
+  testing::internal::CaptureStdout();
+  const int compiles = compiles_for(lit);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "%s 200 to 40");
+  EXPECT_EQ(compiles, 1);
   const auto dashes = [](size_t count) { return std::string(count, '-'); };
   const std::string rule = "\n" + dashes(80) + "\n\n";
   EXPECT_EQ(host::take_debug_output(), "\n" + dashes(25) + " Source Shader " + dashes(38) + "\n" + rule + "\n" +
-                                           dashes(28) + " Hardware " + dashes(40) + "\n*" + rule);
+                                           dashes(28) + " Hardware " + dashes(40) + "\n%d 200" + rule);
 }
 
 }  // namespace

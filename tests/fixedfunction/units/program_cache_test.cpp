@@ -1,4 +1,4 @@
-#include "fixedfunction/program_cache.h"
+#include "fixedfunction/support/program_cache.h"
 
 #include <gtest/gtest.h>
 

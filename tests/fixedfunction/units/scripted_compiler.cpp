@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/include/paintwren/programs.h"
 #include "tests/models/tokens/program.h"
 
 namespace tessu {
@@ -27,6 +28,10 @@ void list_inputs(const test::Program& program, PixelProgramInfo& pixel) {
 }
 
 }  // namespace
+
+void pw_gpushader_supportedvalues(PwShaderType, uint32_t*, uint32_t* constant_registers, uint32_t*) {
+  *constant_registers = test::compiler_script.constant_registers;
+}
 
 CompilerHandle* compiler_create(const CompilerHostRecord*, const void*, uint32_t) { return &the_handle; }
 CompileStatus compiler_destroy(CompilerHandle*) { return CompileStatus::OK; }

@@ -12,6 +12,7 @@ namespace tessu::test {
 struct CompilerScript {
   int compile_count = 0;
   int successes_left = -1;                   // Negative: no compile fails.
+  uint32_t constant_registers = 256;         // Of either stage, as the render library is made to report them.
   std::vector<LinkageRecord> linked_inputs;  // Of the last vertex compile.
 };
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "driver/state/vertex_inputs.h"
-#include "fixedfunction/emit/fft_result.h"
 #include "fixedfunction/emit/token_vector.h"
+#include "fixedfunction/support/fft_result.h"
 #include "tests/models/fixedfunction/state_description.h"
 #include "tests/models/tokens/program.h"
 #include "tests/models/values/values.h"

@@ -1,8 +1,8 @@
 #include "platform/host/paintwren/draw/gpu_program.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include "compiler/include/bits.h"
 #include "platform/host/paintwren/draw/control.h"
 
 namespace tessu {
@@ -20,16 +20,23 @@ ConstantList constant_list_of(const LinkerData& data, PwShaderType type) {
   return {data.vertex_constants, data.vertex_constant_count};
 }
 
+template <typename Number>
+std::array<Number, LANE_COUNT> values_of(const ProgramConstant& record) {
+  std::array<Number, LANE_COUNT> values;
+  std::memcpy(values.data(), record.values, sizeof values);
+  return values;
+}
+
 // A literal of the state class names the slot of a stream write, and the library supplies that slot's address.
 Float4 literal_of(const ProgramConstant& record) {
-  const auto values = bit_cast<Float4>(record.values);
+  const Float4 values = values_of<float>(record);
   if (record.constant_class != ProgramConstant::Class::STATE) return values;
   return stream_address_literal(static_cast<uint32_t>(values[X]));
 }
 
 void load(const ProgramConstant& record, Constants& constants) {
   const uint32_t number = record.register_number;
-  const auto integers = bit_cast<std::array<int32_t, LANE_COUNT>>(record.values);
+  const auto integers = values_of<int32_t>(record);
   switch (record.type) {
     case ProgramConstant::Type::FLOAT:
       if (number < constants.literals.size()) constants.literals[number] = literal_of(record);
@@ -61,7 +68,8 @@ const Program& Binary::decoded() {
 Shader::Shader(const PwContext& context, PwShaderType type)
     : program(context.bindings.program->binary(type).decoded()) {
   const PwConstantBank bank = type == PwShaderType::PIXEL ? PwConstantBank::PIXEL : PwConstantBank::VERTEX;
-  constants.floats = bit_cast<decltype(constants.floats)>(context.bindings.constants[number_of(bank)]);
+  static_assert(sizeof constants.floats == CONSTANT_BANK_WORDS * sizeof(float));
+  std::memcpy(constants.floats.data(), context.bindings.constants[index_of(bank)], sizeof constants.floats);
   if (!context.bindings.program->loads_literals) return;
   const ConstantList list = constant_list_of(context.bindings.program->linker_data, type);
   for (uint32_t i = 0; i < list.count; ++i) load(list.records[i], constants);
@@ -93,7 +101,7 @@ void pw_gpuprogram_setshaderbinary(PwGpuProgram* program, uint32_t count, const 
                                    const void* const* binaries, const uint32_t* sizes) {
   admit_call(__func__, count);
   for (uint32_t i = 0; i < count; ++i) {
-    if (number_of(types[i]) < PwGpuProgram::TYPE_COUNT) program->binary(types[i]).assign(binaries[i], sizes[i]);
+    if (types[i] <= PwShaderType::PIXEL) program->binary(types[i]).assign(binaries[i], sizes[i]);
   }
 }
 
@@ -114,10 +122,10 @@ void pw_gpuprogram_loadconstants(PwContext* context, uint32_t, PwConstantBank ba
                                  uint32_t words_per_register, uint32_t register_count, const float* values) {
   admit_call(__func__, bank, first_word, words_per_register, register_count);
   const uint64_t word_count = uint64_t{words_per_register} * register_count;
-  if (number_of(bank) >= CONSTANT_BANK_COUNT || first_word + word_count > CONSTANT_BANK_WORDS) {
+  if (bank > PwConstantBank::PIXEL || first_word + word_count > CONSTANT_BANK_WORDS) {
     return report_draw_fault("constants are loaded beyond their bank");
   }
-  std::copy_n(values, word_count, context->bindings.constants[number_of(bank)] + first_word);
+  std::copy_n(values, word_count, context->bindings.constants[index_of(bank)] + first_word);
 }
 
 int pw_gpuprogram_loadsamplers(PwContext* context, uint32_t count, const uint32_t* samplers,

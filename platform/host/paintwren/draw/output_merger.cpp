@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "compiler/include/bits.h"
 #include "platform/host/paintwren/microcode/arithmetic.h"
 
 namespace tessu::host::gpu {
@@ -57,7 +56,7 @@ bool passes_depth_and_stencil(const PwContext& context, const Fragment& fragment
   bool passes = !tests_depth || holds(context.tests.depth_function, depth, stored & surface->depth.mask());
 
   if (const uint32_t bits = surface->stencil_mask; bits != 0 && context.is_enabled(PwEnable::STENCIL_TEST)) {
-    const StencilState& state = context.tests.stencil[number_of(fragment.face)];
+    const StencilState& state = context.tests.stencil[index_of(fragment.face)];
     PwStencilOperation operation = passes ? state.on_pass : state.on_depth_fail;
     if (!holds(state.function, state.reference & state.mask & bits, stored & state.mask & bits)) {
       operation = state.on_fail;
@@ -116,9 +115,9 @@ void merge_fragment(const PwContext& context, const Fragment& fragment) {
   const PixelView& view = context.colour_target->view;
   Float4 colour = fragment.colour;
   if (context.is_enabled(PwEnable::BLEND)) {
-    colour = blend(context.output, colour, bit_cast<Float4>(view.read(fragment.x, fragment.y)));
+    colour = blend(context.output, colour, lanes_of(view.read(fragment.x, fragment.y)));
   }
-  view.store_masked(fragment.x, fragment.y, view.layout.pack(bit_cast<Colour>(colour)),
+  view.store_masked(fragment.x, fragment.y, view.layout.pack(colour_of(colour)),
                     context.output.mask.bits_in(view.layout));
 }
 

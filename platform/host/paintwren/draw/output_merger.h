@@ -6,6 +6,9 @@
 
 namespace tessu::host::gpu {
 
+constexpr Float4 lanes_of(const Colour& colour) { return {colour.red, colour.green, colour.blue, colour.alpha}; }
+constexpr Colour colour_of(const Float4& lanes) { return {lanes[X], lanes[Y], lanes[Z], lanes[W]}; }
+
 struct Fragment {
   int32_t x;
   int32_t y;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "compiler/include/bits.h"
 #include "platform/host/paintwren/draw/clipper.h"
 
 namespace tessu::host::gpu {
@@ -13,7 +12,7 @@ namespace {
 constexpr float OFFSET_UNITS_IN_16_BITS = 1 << 10;
 constexpr float OFFSET_UNITS_IN_24_BITS = 1 << 18;
 
-Rect overlap(const Rect& a, const Rect& b) {
+Rect intersection(const Rect& a, const Rect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
@@ -23,11 +22,11 @@ int32_t far_edge(int64_t start, int64_t size) {
 
 Rect writable_bounds(const PwContext& context) {
   Rect bounds = context.writable_rect(*context.colour_target);
-  if (context.depth_target) bounds = overlap(bounds, context.writable_rect(*context.depth_target));
+  if (context.depth_target) bounds = intersection(bounds, context.writable_rect(*context.depth_target));
   if (context.is_enabled(PwEnable::CLIPPING)) {
     // A point or a line on the view volume's right or lower face would otherwise land just outside the viewport.
     const auto [x, y, width, height] = context.raster.viewport;
-    bounds = overlap(bounds, {x, y, far_edge(x, width), far_edge(y, height)});
+    bounds = intersection(bounds, {x, y, far_edge(x, width), far_edge(y, height)});
   }
   return bounds.empty() ? Rect{} : bounds;
 }
@@ -131,7 +130,7 @@ void Pipeline::draw_triangle(const Polygon& corners) {
 
   pixel_stage_.set_up({vertex_stage_.varying_count(), face, depth_offset(projected)});
   const bool has_mode = context_.is_enabled(PwEnable::POLYGON_MODE);
-  draw_in_mode(has_mode ? raster.polygon_mode[number_of(face)] : PwPolygonMode::FILLED, corners, projected);
+  draw_in_mode(has_mode ? raster.polygon_mode[index_of(face)] : PwPolygonMode::FILLED, corners, projected);
 }
 
 // Outlines come from the triangle's own corners, since the edges that clipping adds must not show.
@@ -141,8 +140,9 @@ void Pipeline::draw_in_mode(PwPolygonMode mode, const Polygon& corners, const Po
   } else if (mode == PwPolygonMode::LINES) {
     for (size_t i = 0; i < corners.size(); ++i) draw_line(corners[i], corners[(i + 1) % corners.size()]);
   } else {
-    for (size_t i = 2; i < projected.size(); ++i)
+    for (size_t i = 2; i < projected.size(); ++i) {
       rasteriser_.draw_triangle(projected[0], projected[i - 1], projected[i]);
+    }
   }
 }
 

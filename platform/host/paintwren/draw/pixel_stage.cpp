@@ -1,6 +1,5 @@
 #include "platform/host/paintwren/draw/pixel_stage.h"
 
-#include "compiler/include/bits.h"
 #include "platform/host/paintwren/draw/control.h"
 #include "platform/host/paintwren/draw/output_merger.h"
 #include "platform/host/paintwren/draw/sampler.h"
@@ -53,7 +52,7 @@ Float4 PixelStage::sample(const SampleRequest& request) {
   if (request.computes_level && depends_on_level(*texture)) {
     level += level_of_detail(*texture, request.gradients ? *request.gradients : gradients_of(request.sampler));
   }
-  return bit_cast<Float4>(sample_texture(*texture, request.coordinates[X], request.coordinates[Y], level));
+  return lanes_of(sample_texture(*texture, request.coordinates[X], request.coordinates[Y], level));
 }
 
 Gradients PixelStage::gradients_of(uint32_t sampler) {

@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "fixedfunction/emit/fft_result.h"
-#include "fixedfunction/mu_memory.h"
+#include "fixedfunction/support/fft_result.h"
+#include "fixedfunction/support/mu_memory.h"
 
 namespace tessu::fft {
 

@@ -1,4 +1,4 @@
-#include "fixedfunction/emit/fft_result.h"
+#include "fixedfunction/support/fft_result.h"
 
 #include <cstdio>
 #include <iterator>

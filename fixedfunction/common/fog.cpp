@@ -1,4 +1,4 @@
-#include "fixedfunction/fog.h"
+#include "fixedfunction/common/fog.h"
 
 namespace tessu::fft {
 namespace {
