@@ -7,6 +7,8 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 
+option(TESSU_LIBFUZZER "Instrument the library for libFuzzer, and build the fuzzers" OFF)
+
 find_program(CCACHE ccache)
 if(CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE})
@@ -30,6 +32,11 @@ endfunction()
 function(tessu_shipped_code name)
   target_compile_options(${name} PRIVATE
     -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden -ffunction-sections -fdata-sections)
+  # Only this code guides the fuzzers: a new path through a model or a stand-in is no progress. Their inputs
+  # are built by choice rather than guessed, so tracing every comparison would only slow them down.
+  if(TESSU_LIBFUZZER)
+    target_compile_options(${name} PRIVATE -fsanitize-coverage=inline-8bit-counters,pc-table)
+  endif()
 endfunction()
 
 # tessu_component(<name> FOLDERS <folder>... [USES <target>...]): a part of the shipped library.

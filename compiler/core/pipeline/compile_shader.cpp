@@ -5,9 +5,10 @@
 namespace tessu::compiler {
 namespace {
 
-// The version token follows the language token.
+constexpr uint32_t VERSION_POSITION = 1;  // Behind the language token.
+
 ShaderKind shader_kind_of(const CompileRequest& request) {
-  return ShaderKind{number_of(il::VersionToken::decode(request.tokens[1]).type)};
+  return ShaderKind{number_of(il::VersionToken::decode(request.tokens[VERSION_POSITION]).type)};
 }
 
 ErrorCode run_attempt(ShaderCompiler& compiler, const CompileRequest& request, CompileResult& result,
@@ -24,6 +25,7 @@ ErrorCode run_attempt(ShaderCompiler& compiler, const CompileRequest& request, C
 
 ErrorCode compile_shader(ShaderCompiler& compiler, const CompileRequest& request, CompileResult& result,
                          PipelineObserver* observer) {
+  if (request.token_capacity <= VERSION_POSITION) return ErrorCode::MALFORMED_PROGRAM;
   compiler.retry = {};
   ErrorCode error;
   do {

@@ -24,6 +24,8 @@ const Soak SOAKS[] = {
     {"StraightLine", with(STRAIGHT_LINE)},
     {"Ifs", with(BRANCHES)},
     {"Loops", with({Feature::IFS, Feature::LOOPS, Feature::JUMPS, Feature::RUN_TIME_FLOW})},
+    {"OpenLoops",
+     with(BRANCHES | Features{Feature::LOOPS, Feature::CALLS, Feature::RELATIVE_ADDRESSES, Feature::OPEN_LOOPS})},
     {"Usual", with(USUAL_FEATURES)},
     {"AllFeatures", with(ALL_FEATURES)},
     {"Long", with(ALL_FEATURES, 36, 14), {}, 6},

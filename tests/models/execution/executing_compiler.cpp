@@ -9,6 +9,11 @@ namespace tessu::test {
 
 using compiler::ErrorCode;
 
+bool is_whole(const Results& results) {
+  const auto& outputs = results.outputs;
+  return outputs.count({Slot::Usage::POSITION}) || outputs.count({Slot::Usage::PIXEL_COLOUR}) || results.killed;
+}
+
 std::string compare_execution(const CompileResult& compiled, const std::vector<Trial>& trials,
                               const CompileResult* pixel) {
   for (const Trial& trial : trials) {
@@ -45,11 +50,9 @@ std::string ExecutingCompiler::check_random_execution(Seeds seeds, ProgramKnobs 
   const std::string complaint = judge_random(seeds.first, seeds.count, knobs, [&](const Tokens& tokens) {
     // Shrinking must not end at a program that fails because it leaves its main output undefined.
     const std::vector<Trial> trials = draw_trials(tokens);
-    const bool is_whole = std::all_of(trials.begin(), trials.end(), [](const Trial& trial) {
-      const auto& outputs = trial.results.outputs;
-      return outputs.count({Slot::Usage::POSITION}) || outputs.count({Slot::Usage::PIXEL_COLOUR}) || trial.results.killed;
-    });
-    return is_whole ? check_execution(tokens, trials) : "no main output\n" + print_tokens(tokens);
+    const bool are_whole =
+        std::all_of(trials.begin(), trials.end(), [](const Trial& trial) { return is_whole(trial.results); });
+    return are_whole ? check_execution(tokens, trials) : "no main output\n" + print_tokens(tokens);
   });
   const std::string lead = "seed ";
   if (complaint.rfind(lead, 0) != 0) return complaint;

@@ -27,6 +27,9 @@ class ExecutingCompiler : public CheckedCompiler {
   std::string microcode() const { return to_string(result); }
 };
 
+// The run wrote its main output, or killed its pixel.
+bool is_whole(const Results& results);
+
 // The first disagreement of a compiled program with the trials, or nothing.
 std::string compare_execution(const CompileResult& compiled, const std::vector<Trial>& trials,
                               const CompileResult* pixel = nullptr);

@@ -1,0 +1,136 @@
+#include "tests/models/hostile/compile_case.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "compiler/include/compiler.h"
+#include "tests/models/execution/executing_compiler.h"
+#include "tests/models/hostile/agreed_meaning.h"
+#include "tests/models/tokens/printer.h"
+
+namespace tessu::test {
+namespace {
+
+template <typename Record>
+std::array<uint32_t, sizeof(Record) / sizeof(uint32_t)> words_of(const Record& record) {
+  return bit_cast<std::array<uint32_t, sizeof(Record) / sizeof(uint32_t)>>(record);
+}
+
+template <typename Record>
+bool is_zero(const Record& record) {
+  return words_of(record) == words_of(Record{});
+}
+
+void apply(const HostChoices::Linkage& linkage, CompileLinkInfo& info) {
+  info.mode = linkage.mode;
+  info.adds_default_outputs = linkage.adds_default_outputs;
+  info.writes_position_to_memory = linkage.writes_position_to_memory;
+  info.pixel_input_count = linkage.pixel_input_count;
+  for (size_t i = 0; i < MAX_LINKAGE_RECORDS; ++i) {
+    info.pixel_inputs[i] = linkage.pixel_inputs[i % std::size(linkage.pixel_inputs)];
+  }
+}
+
+template <typename Entry>
+void make_known(RequestConstants<Entry>& lists, const Entry& entry) {
+  std::fill(std::begin(lists.entries), std::end(lists.entries), &entry);
+  std::fill(std::begin(lists.counts), std::end(lists.counts), 1);
+}
+
+void apply(const HostChoices::Constants& constants, CompileRequest& request) {
+  request.free_float_constants.set_range(0, constants.taken_floats - 1, false);
+  request.free_int_constants.set_range(0, constants.taken_integers - 1, false);
+  request.free_bool_constants.set_range(0, constants.taken_booleans - 1, false);
+  if (constants.known == 0) return;
+  make_known(request.literals, constants.literal);
+  make_known(request.vector_constants, constants.integer);
+  make_known(request.bool_constants, constants.boolean);
+}
+
+// Linkage, known constants and patches all change what the program computes.
+bool keeps_meaning(const HostChoices& host) {
+  return is_zero(host.linkage) && host.constants.known == 0 && is_zero(host.render_state) &&
+         !host.flags.test(HostFlag::CLAMP_LOW_CONSTANTS) && !host.flags.test(HostFlag::LOW_CONSTANT_WINDOW);
+}
+
+std::string compare_values(const Tokens& tokens, const CompileResult& compiled) {
+  constexpr int DRAWS = 2;
+  const std::optional<Program> program = decode_program(tokens);
+  if (!program || !has_agreed_meaning(*program)) return "";
+
+  Random random(0);
+  std::vector<Trial> trials;
+  for (int draw = 0; draw < DRAWS; ++draw) {
+    Environment environment = Environment::random(random);
+    Interpretation run = interpret(*program, environment);
+    if (!run.error.empty() || run.wrote_undefined) return "";
+    if (run.reliable() && is_whole(run.results)) trials.push_back({std::move(environment), std::move(run.results)});
+  }
+  const std::string complaint = compare_execution(compiled, trials);
+  return complaint.empty() ? "" : complaint + to_string(compiled);
+}
+
+template <typename Record>
+void print_words(std::ostream& text, const char* name, const Record& record) {
+  if (is_zero(record)) return;
+  text << "// " << name << ':';
+  int index = 0;
+  for (const uint32_t word : words_of(record)) {
+    if (word != 0) text << " [" << index << "] 0x" << std::hex << word << std::dec;
+    ++index;
+  }
+  text << '\n';
+}
+
+}  // namespace
+
+CompileCase CompileCase::from_bytes(const uint8_t* bytes, size_t size) {
+  CompileCase compile;
+  const size_t head = std::min(size, sizeof compile.host);
+  compile.tokens.resize((size - head) / sizeof(il::Token));
+  std::copy_n(bytes, head, reinterpret_cast<uint8_t*>(&compile.host));
+  std::copy_n(bytes + head, compile.tokens.size() * sizeof(il::Token),
+              reinterpret_cast<uint8_t*>(compile.tokens.data()));
+  return compile;
+}
+
+std::vector<uint8_t> CompileCase::bytes() const {
+  std::vector<uint8_t> bytes(sizeof host + tokens.size() * sizeof(il::Token));
+  std::copy_n(reinterpret_cast<const uint8_t*>(&host), sizeof host, bytes.data());
+  std::copy_n(reinterpret_cast<const uint8_t*>(tokens.data()), bytes.size() - sizeof host, bytes.data() + sizeof host);
+  return bytes;
+}
+
+std::string check_compile(const CompileCase& compile) {
+  const HostChoices& choices = compile.host;
+  CompileRecords records;
+  records.set_program(compile.tokens);
+  records.request.host_flags = choices.flags;
+  apply(choices.linkage, records.link_info);
+  apply(choices.constants, records.request);
+  if (!is_zero(choices.render_state)) records.render_state() = choices.render_state;
+
+  TestHost host;
+  CompilerHostRecord record = host.record();
+  record.vertex_instruction_limit = record.pixel_instruction_limit = choices.instruction_limit;
+  CompilerHandle* const handle = compiler_create(&record, &record, COMPILER_INTERFACE_VERSION);
+  const CompileStatus status = compiler_compile(handle, records.request, records.result);
+  compiler_destroy(handle);
+
+  if (host.live_blocks() != 0) return "the compiler keeps memory\n";
+  return status == CompileStatus::OK && keeps_meaning(choices) ? compare_values(compile.tokens, records.result) : "";
+}
+
+std::string to_string(const CompileCase& compile) {
+  std::ostringstream text;
+  for (int flag = 0; flag < HOST_FLAG_COUNT; ++flag) {
+    if (compile.host.flags.test(static_cast<HostFlag>(flag))) text << "// host flag " << flag << '\n';
+  }
+  print_words(text, "instruction limit", compile.host.instruction_limit);
+  print_words(text, "linkage", compile.host.linkage);
+  print_words(text, "constants", compile.host.constants);
+  print_words(text, "render state", compile.host.render_state);
+  return text.str() + print_tokens(compile.tokens);
+}
+
+}  // namespace tessu::test
