@@ -21,5 +21,31 @@ TEST(CompilerFindings, StayMended) {
   for (const auto& [text, flags] : FINDINGS) EXPECT_EQ(check_compile({assemble(text), {flags}}), "") << text;
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  while (times-- > 0) all += text;
+  return all;
+}
+
+// A fuzzer seldom grows a program this far in one direction.
+TEST(CompilerExtremes, EndInTime) {
+  const std::string start = "ps; dcl_pixel t0; def i0, 255, 0, 1, 0; mov r0, t0;", finish = "mov colour, r0";
+  const std::string step = "mad r0, r0.yzwx, t0, c0;";
+  const std::string bodies[] = {
+      repeated("if_gt r0.x, c0.x;" + step, 200) + repeated("endif;", 200),
+      repeated("loop;", 6) + step + repeated("endloop;", 6),
+      repeated("loop; breakif_gt r0.x, c0.x;", 40) + step + repeated("endloop;", 40),
+      repeated("add r0, r0, r0.yzwx;", 100),
+      "mov r32767, r0; transpose r32767, r32767; mov r0, r32767;",
+      "dcl_array x0[2147483647]; mov x0[r0.x], r0; mov r0, x0[2147483646];",
+      "raw 71, 0x40000," + repeated("0x1040000,", 20000) + "0x40000;",  // An index within an index, and so on.
+  };
+  for (const std::string& body : bodies) {
+    CompileCase compile{assemble(start + body + finish)};
+    compile.host.linkage.mode = LinkMode::LINKED;  // Values are not the point, and would take long.
+    EXPECT_EQ(check_compile(compile), "") << body.substr(0, 40);
+  }
+}
+
 }  // namespace
 }  // namespace tessu::test

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "compiler/include/il/controls.h"
+#include "tests/models/tokens/blocks.h"
 #include "tests/models/tokens/syntax.h"
 #include "tests/models/values/values.h"
 
@@ -59,6 +60,7 @@ class Survey {
       return !has_code_ && accepts_declaration(instruction);
     }
     has_code_ = true;
+    depth_ += int{opens_block(opcode)} - int{closes_block(opcode)};
     if (instruction.first_extra || !accepts_operation(instruction)) return false;
 
     if (instruction.destination && !can_write(*instruction.destination, opcode)) return false;
@@ -121,7 +123,8 @@ class Survey {
     if (!is_direct(destination)) return false;
     if (opcode == Opcode::MOVE_ADDRESS) return destination.type == Type::ADDRESS;
     if (destination.type == Type::TEMPORARY) return true;
-    if (il::rows_of_operand(opcode, 0) > 1 || !is_in_environment(destination)) return false;
+    // An output that only some paths write is undefined on the others.
+    if (depth_ > 0 || il::rows_of_operand(opcode, 0) > 1 || !is_in_environment(destination)) return false;
     if (is_pixel_) return destination.type == Type::PIXEL_COLOUR;
     return destination.type == Type::POSITION || is_varying(destination.type);
   }
@@ -139,6 +142,7 @@ class Survey {
 
   const bool is_pixel_;
   bool has_code_ = false;
+  int depth_ = 0;
   std::set<std::pair<Type, int>> declared_;
   std::set<int> samplers_;
 };

@@ -47,10 +47,13 @@ void apply(const HostChoices::Constants& constants, CompileRequest& request) {
   make_known(request.bool_constants, constants.boolean);
 }
 
-// Linkage, known constants and patches all change what the program computes.
+// Linkage, known constants and patches change what the program computes; these flags, where it finds its constants.
 bool keeps_meaning(const HostChoices& host) {
-  return is_zero(host.linkage) && host.constants.known == 0 && is_zero(host.render_state) &&
-         !host.flags.test(HostFlag::CLAMP_LOW_CONSTANTS) && !host.flags.test(HostFlag::LOW_CONSTANT_WINDOW);
+  for (const HostFlag flag :
+       {HostFlag::CLAMP_LOW_CONSTANTS, HostFlag::LOW_CONSTANT_WINDOW, HostFlag::ALLOCATE_INTEGER_CONSTANTS}) {
+    if (host.flags.test(flag)) return false;
+  }
+  return is_zero(host.linkage) && host.constants.known == 0 && is_zero(host.render_state);
 }
 
 std::string compare_values(const Tokens& tokens, const CompileResult& compiled) {
