@@ -27,9 +27,12 @@ enum class ConstantKind : int32_t {
   BOOLEAN = 2,
 
   // Special codes: values that the host knows and the compiler does not.
+  COORDINATE_SCALE_U = 6,  // Of a resource: the factors for a coordinate's first lane, and for its others.
+  COORDINATE_SCALE_V = 7,
   WINDOW_OFFSET_X = 11,
   WINDOW_OFFSET_Y = 12,
   MEMORY_EXPORT_ADDRESS = 19,
+  SAMPLE_SCALE = 20,  // Of a resource.
 
   // The control word of a counted loop, which the host works out from the registers that the entry names. Named for
   // where the limit and the start come from.

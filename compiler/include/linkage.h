@@ -12,6 +12,9 @@ struct RenderStateRecord;
 
 constexpr int MAX_LINKAGE_RECORDS = 48;
 constexpr int MAX_VERTEX_INPUTS = 16;
+// The element from which the render state may have the point size taken. No program can name it, and it has no input
+// record: the host finds its fetch among the patches.
+constexpr int POINT_SIZE_INPUT = -1;
 
 // What an interface element carries. Further codes pass through the compiler unread.
 enum class LinkageUsage : uint8_t { POSITION = 0, POINT_SIZE = 1, COLOUR = 2, BACK_COLOUR = 3, FOG = 4, GENERIC = 6 };

@@ -35,6 +35,12 @@ IrOperand vertex_index(ShaderUnit& unit) {
   return splat(unit.registers.get_register(RegisterFile::SI, il::VERTEX_INDEX_REGISTER), X);
 }
 
+// floor((index + 1/2) / divisor). Without the half, a rounded reciprocal can leave a multiple just short: 41 / 41 is.
+IrOperand divided_index(CodeBuilder& code, const IrOperand& index, uint32_t divisor) {
+  const float share = 1 / static_cast<float>(divisor);
+  return code.scalar(Opcode::FLOOR, {code.scalar(Opcode::MAD, {index, share, share / 2})});
+}
+
 }  // namespace
 
 IrInstruction& GpuTarget::lower_register_compare(il::BranchCompare compare, const IrOperand& a, const IrOperand& b,
@@ -53,8 +59,7 @@ void GpuTarget::lower_special_fetch(int input_number, const Destination& dest, S
   CodeBuilder code(block);
   IrOperand vertex = index ? *index : vertex_index(code.unit());
   if (query_state_flag(StateKey::STREAM_DIVIDED, input_number)) {
-    const float share = 1 / static_cast<float>(max(stream_divisor(input_number), 1u));
-    vertex = splat(code.compute(Opcode::FLOOR, {code.compute(Opcode::MUL, {vertex, share})}), X);
+    vertex = divided_index(code, vertex, max(stream_divisor(input_number), 1u));
   }
   FetchAttributes& fetch = code.emit(Opcode::VERTEX_FETCH, dest, {vertex}).fetch;
   fetch.input_number = input_number;

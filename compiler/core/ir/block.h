@@ -43,7 +43,6 @@ enum class BlockFlag : uint32_t {
   PHIS_CREATED = 0x200,
   NO_IF_CONVERSION = 0x400,
   IF_CONVERTIBLE = 0x800,
-  NESTED_IF = 0x1000,
   ON_SUBROUTINE_PATH = 0x2000,  // runs whenever its subroutine does
   BEGINS_CLAUSE = 0x4000,
   FEEDS_RESTRICTED_FETCH = 0x8000,

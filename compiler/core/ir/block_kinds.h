@@ -113,7 +113,6 @@ class LoopHeaderBlock : public BlockOfKind<BlockKind::LOOP_HEADER> {
   int break_count = 0;
   int continue_count = 0;
   int open_ifs = 0;  // while it is translated
-  int first_instruction_id = 0;
   // Where the loop constant does not give them.
   LiteralKey start = LiteralKey::of_int(0);
   LiteralKey step = LiteralKey::of_int(1);

@@ -25,6 +25,10 @@ class Lanes {
   }
   static constexpr Lanes only(int lane) { return from_bits(1u << lane); }
   static constexpr Lanes where(bool x, bool y, bool z, bool w) { return from_bits(x << X | y << Y | z << Z | w << W); }
+  template <typename Predicate>
+  static constexpr Lanes where(Predicate holds) {
+    return where(holds(X), holds(Y), holds(Z), holds(W));
+  }
   static constexpr Lanes from_bits(unsigned bits) {
     Lanes lanes;
     lanes.bits_ = bits & 0xf;

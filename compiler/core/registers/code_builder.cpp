@@ -6,15 +6,11 @@
 namespace tessu::compiler {
 namespace {
 
-// The references by which the driver supplies the factors for a coordinate's first lane and for its others.
-constexpr uint16_t COORDINATE_SCALE_U = 6;
-constexpr uint16_t COORDINATE_SCALE_V = 7;
-
 void scale_coordinate(IrInstruction& fetch, Block& block) {
   CodeBuilder code(block);
   const auto resource = static_cast<uint16_t>(fetch.fetch.resource_index);
-  const LiteralKey u = LiteralKey::reference(COORDINATE_SCALE_U, resource);
-  const LiteralKey v = LiteralKey::reference(COORDINATE_SCALE_V, resource);
+  const LiteralKey u = LiteralKey::reference(number_of(ConstantKind::COORDINATE_SCALE_U), resource);
+  const LiteralKey v = LiteralKey::reference(number_of(ConstantKind::COORDINATE_SCALE_V), resource);
 
   const IrOperand coordinate = fetch.source(1);
   const IrOperand scaled = code.compute(Opcode::MUL, {literal_operand(code.unit(), {u, v, v, v}), coordinate});
@@ -80,10 +76,15 @@ IrInstruction& CodeBuilder::place(IrInstruction& instruction) {
   return instruction;
 }
 
-IrOperand CodeBuilder::compute(Opcode opcode, Terms sources, Lanes lanes) {
+IrOperand CodeBuilder::result_of(IrInstruction& unplaced, Lanes lanes) {
   const IrOperand result = temporary();
-  emit(opcode, into(result, lanes), sources);
+  unplaced.dest = into(result, lanes);
+  place(unplaced);
   return result;
+}
+
+IrOperand CodeBuilder::compute(Opcode opcode, Terms sources, Lanes lanes) {
+  return result_of(make(opcode, {}, sources), lanes);
 }
 
 }  // namespace tessu::compiler

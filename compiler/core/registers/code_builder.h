@@ -68,6 +68,7 @@ class CodeBuilder {
   IrInstruction& move(const Destination& dest, const Term& source) { return emit(Opcode::MOVE, dest, {source}); }
 
   // These answer the new temporary that holds the result. One lane is read back in every lane.
+  IrOperand result_of(IrInstruction& unplaced, Lanes lanes = ALL_LANES);
   IrOperand compute(Opcode opcode, Terms sources, Lanes lanes = ALL_LANES);
   IrOperand compute_lane(int lane, Opcode opcode, Terms sources) {
     return splat(compute(opcode, sources, Lanes::only(lane)), lane);

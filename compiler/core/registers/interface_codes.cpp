@@ -23,6 +23,9 @@ constexpr NamedInterface NAMED_INTERFACES[] = {
     {il::RegisterType::PRIMITIVE_TYPE, RegisterFile::PRIMT, InterfaceCode::PRIMITIVE_TYPE},
 };
 
+// By il::Usage and by InterfaceCode. Most of the later entries are only passed on, and have no name.
+constexpr uint8_t USAGE_CODES[il::USAGE_COUNT] = {0, 1, 2, 3, 4,  5,  6, 14, 15, 16, 6, 6, 17,
+                                                  6, 6, 6, 6, 12, 13, 6, 18, 6,  6,  6, 6, 0};
 constexpr uint8_t INTERFACE_CODE_MAP[] = {0, 1, 2, 3, 4, 5, 6, 2, 2, 6, 6, 0, 17, 18, 7, 8, 9, 12, 20, 6, 6, 6};
 
 }  // namespace
@@ -40,6 +43,8 @@ InterfaceCode register_file_mapped_code(RegisterFile file) {
   }
   return InterfaceCode::GENERIC;
 }
+
+InterfaceCode map_input_usage(il::Usage usage) { return InterfaceCode{USAGE_CODES[number_of(usage)]}; }
 
 LinkageUsage map_interface_code(InterfaceCode code) {
   return code <= InterfaceCode::ADDRESS ? LinkageUsage{INTERFACE_CODE_MAP[number_of(code)]} : LinkageUsage::GENERIC;

@@ -162,13 +162,17 @@ Register& ConstantRegister::component_view(WriteMask) {
 
   target.prepare_constant_buffer_reads();
   if (!loaded_) {
-    const int buffer = target.traits.constant_buffer_register;
-    if (buffer >= target.limits.constant_buffer_count) unit_->abort(ErrorCode::INTERFACE_LIMIT);
     loaded_ = &unit_->registers.new_temporary();
-    Register& source = unit_->registers.get_register(RegisterFile::CB, buffer);
+    Register& source = buffer_of_constants(*unit_);
     unit_->entry().append(define(unit_->new_instruction(Opcode::CONSTANT_BUFFER_READ, *loaded_, {source, *this})));
   }
   return *loaded_;
+}
+
+Register& buffer_of_constants(ShaderUnit& unit) {
+  const int buffer = unit.target().traits.constant_buffer_register;
+  if (buffer >= unit.target().limits.constant_buffer_count) unit.abort(ErrorCode::INTERFACE_LIMIT);
+  return unit.registers.get_register(RegisterFile::CB, buffer);
 }
 
 Register& create_register(ShaderUnit& unit, RegisterFile file, int index) {

@@ -65,4 +65,7 @@ class InputRegister : public Register {
   PtrVector<IrInstruction> forwards_;
 };
 
+// Where a target that has no register file for the float constants keeps them.
+Register& buffer_of_constants(ShaderUnit& unit);
+
 }  // namespace tessu::compiler

@@ -15,9 +15,8 @@ class RangeLayout {
   RangeLayout(ShaderUnit& unit, const TranslationRecord& record)
       : unit_(unit),
         target_(unit.target()),
-        flags_(record.interface_flags),
         interpolants_(either(record.input_register_range, record.declared_register_range)),
-        vertex_inputs_(either(record.vertex_input_range, record.export_register_range)) {}
+        vertex_inputs_(either(record.vertex_input_range, record.declared_vertex_input_range)) {}
 
   void expand_indexed_output_writes() {
     for_each_instruction(unit_, [&](IrInstruction& write) {
@@ -26,18 +25,16 @@ class RangeLayout {
   }
 
   void reserve_input_range() {
-    if (!flags_.has_any({InterfaceFlag::INTERPOLANT_BY_LOOP, InterfaceFlag::INTERPOLANT_BY_INDEX}) ||
-        interpolants_.empty()) {
-      return;
-    }
+    if (interpolants_.empty()) return;
     const int offset = place_inputs(interpolants_, target_.registers.first_pixel_register);
     for (int number : from_to(interpolants_.first, interpolants_.last)) {
       reserve(number + offset);
       Register* const input = unit_.registers.find_register(unit_.indexed.interpolant_file, number);
       if (!input) continue;
       keep_definitions(*input);
-      for (const IrInstruction* definition : input->definitions)
+      for (const IrInstruction* definition : input->definitions) {
         target_.note_input_register(*definition, number + offset);
+      }
       if (!target_.traits.keeps_input_numbers) fix(*input, number + offset);
     }
   }
@@ -54,10 +51,7 @@ class RangeLayout {
   }
 
   void reserve_slot_range() {
-    if (!flags_.has_any({InterfaceFlag::VERTEX_INPUT_BY_LOOP, InterfaceFlag::VERTEX_INPUT_BY_INDEX}) ||
-        vertex_inputs_.empty()) {
-      return;
-    }
+    if (vertex_inputs_.empty()) return;
     unit_.indexed_vertex_inputs = vertex_inputs_;
     const bool renumbers = !target_.has(TargetFlag::KEEPS_INPUT_SLOTS);
     const int lowest = renumbers ? max(end_, target_.registers.first_vertex_register) : 0;
@@ -141,7 +135,6 @@ class RangeLayout {
 
   ShaderUnit& unit_;
   TargetDescription& target_;
-  const Flags<InterfaceFlag> flags_;
   const RegisterRange interpolants_;
   const RegisterRange vertex_inputs_;
   int end_ = 0;  // of the registers that are reserved so far
@@ -153,9 +146,9 @@ class RangeLayout {
 void place_indexed_ranges(ShaderUnit& unit, const TranslationRecord& record) {
   RangeLayout layout(unit, record);
   layout.expand_indexed_output_writes();
-  if (unit.is_pixel()) layout.reserve_input_range();
+  if (unit.is_pixel() && record.indexes_interpolants) layout.reserve_input_range();
   layout.reserve_array_range();
-  if (unit.is_vertex()) layout.reserve_slot_range();
+  if (unit.is_vertex() && record.indexes_vertex_inputs) layout.reserve_slot_range();
   layout.relocate_operand_registers();
 }
 

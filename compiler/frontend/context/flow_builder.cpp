@@ -41,13 +41,8 @@ void FlowBuilder::require(bool well_formed) const {
 }
 
 void FlowBuilder::open_if(IrInstruction& branch) {
-  IfHeaderBlock* const parent = innermost_if();
-  auto& header = unit_->new_block<IfHeaderBlock>(branch, parent);
+  auto& header = unit_->new_block<IfHeaderBlock>(branch, innermost_if());
   bind_operands(branch);
-  if (parent && unit_->option_enabled(Option::LOWER_BREAKS_AND_CONTINUES)) {
-    parent->flags.set(BlockFlag::NESTED_IF);
-    header.flags.set(BlockFlag::NESTED_IF);
-  }
   ifs_.push_back({&header, nullptr});
   if (innermost_loop()) ++innermost_loop()->open_ifs;
 
@@ -92,7 +87,6 @@ void FlowBuilder::open_loop(bool is_rep) {
   follow(header);
   ++level_;
   continue_in(follow(unit_->new_block()));
-  header.first_instruction_id = unit_->instruction_id_count();
 }
 
 void FlowBuilder::close_loop() {

@@ -6,17 +6,6 @@
 
 namespace tessu::compiler {
 
-// How the program reaches its interface registers other than by their numbers.
-enum class InterfaceFlag : uint32_t {
-  INPUT_REGISTER_RANGE_DECLARED = 0x1,
-  VERTEX_INPUT_RANGE_DECLARED = 0x2,
-  VERTEX_INPUT_BY_LOOP = 0x4,
-  VERTEX_INPUT_BY_INDEX = 0x8,
-  INTERPOLANT_BY_LOOP = 0x10,  // written by a vertex program, or read by a pixel program
-  INTERPOLANT_BY_INDEX = 0x20,
-  ARRAY_BY_LOOP = 0x40,
-};
-
 // The label of a JUMP_TO_LABEL that leaves the main program or a real subroutine. No INLINE_FUNC_END bears it.
 inline constexpr int FUNCTION_END_LABEL = 0;
 
@@ -30,7 +19,10 @@ struct TranslationRecord {
   PtrVector<JumpBlock> loop_break_blocks;
   PtrVector<JumpBlock> loop_continue_blocks;
 
-  Flags<InterfaceFlag> interface_flags;
+  // Whether an index, the loop's or a register's, picks among the vertex inputs, and among the interpolants that a
+  // pixel program reads.
+  bool indexes_vertex_inputs = false;
+  bool indexes_interpolants = false;
   RegisterFile interface_file = RegisterFile::R;  // of the interpolants that were last declared or indexed
 
   // The ranges that the program declares as indexable: its interpolants, and its vertex inputs.
@@ -38,7 +30,7 @@ struct TranslationRecord {
   RegisterRange vertex_input_range;
   // The same two, as its declarations of single registers span them.
   RegisterRange declared_register_range;
-  RegisterRange export_register_range;
+  RegisterRange declared_vertex_input_range;
 };
 
 }  // namespace tessu::compiler

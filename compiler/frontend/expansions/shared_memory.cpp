@@ -5,7 +5,6 @@ namespace {
 
 constexpr int BYTES_PER_LANE = 4;
 constexpr int BYTES_PER_VECTOR = 1 << BYTES_PER_VECTOR_SHIFT;
-constexpr int LANES_PER_VECTOR_SHIFT = 2;
 
 constexpr IrOperand HULL_PATCH{RegisterFile::SI, 0, Swizzle::replicate(Y)};
 constexpr IrOperand DOMAIN_PATCH{RegisterFile::SI, 0, Swizzle::replicate(Z)};

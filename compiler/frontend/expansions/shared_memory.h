@@ -11,6 +11,7 @@
 namespace tessu::compiler {
 
 inline constexpr int BYTES_PER_VECTOR_SHIFT = 4;
+inline constexpr int LANES_PER_VECTOR_SHIFT = 2;
 
 enum class PatchPoints : uint8_t { INPUT, OUTPUT };
 

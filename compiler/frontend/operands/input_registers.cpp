@@ -29,6 +29,11 @@ IrOperand named_register(const Translation& translation, il::RegisterType type, 
   return {file, number};
 }
 
+Register& declared_register(Translation& translation, const IndexPart& part) {
+  const IrOperand reg = named_register(translation, part);
+  return translation.unit.registers.get_register(reg.file, reg.number);
+}
+
 IrOperand translate_source_swizzle(const IrOperand& operand, const il::SourceModifier& modifier) {
   Swizzle selectors;
   for (int lane : ALL_LANES) selectors.set(lane, number_of(modifier.selectors[lane]));

@@ -12,6 +12,9 @@ inline IrOperand named_register(const Translation& translation, const IndexPart&
   return named_register(translation, part.type, part.number);
 }
 
+// The same, made if this is the first mention of it.
+Register& declared_register(Translation& translation, const IndexPart& part);
+
 // The operand under all of the modifier that costs no instruction: the selectors, which must be channels, the absolute
 // value, and a negation of all four lanes.
 IrOperand translate_source_swizzle(const IrOperand& operand, const il::SourceModifier& modifier);

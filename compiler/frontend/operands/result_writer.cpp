@@ -24,11 +24,7 @@ bool can_saturate(const TargetDescription& target, RegisterFile file) {
 }  // namespace
 
 Lanes lanes_with_mode(const il::LaneModes& modes, il::LaneMode mode) {
-  Lanes lanes;
-  for (int lane : ALL_LANES) {
-    if (modes[lane] == mode) lanes.add(lane);
-  }
-  return lanes;
+  return Lanes::where([&](int lane) { return modes[lane] == mode; });
 }
 
 IrOperand writable_register(const Translation& translation, const InputOperand& destination) {
@@ -67,9 +63,7 @@ void ResultWriter::write_and_spread(IrInstruction& instruction, Lanes lanes) {
   if (written.count() < 2) return write(instruction, written);
 
   CodeBuilder& code = translation_->code;
-  const IrOperand value = code.temporary();
-  instruction.dest = into(value, written.last());
-  code.place(instruction);
+  const IrOperand value = code.result_of(instruction, Lanes::only(written.last()));
   write(code.make(Opcode::MOVE, {}, {splat(value, written.last())}), lanes);
 }
 
@@ -95,7 +89,6 @@ Destination ResultWriter::loop_relative_output(Lanes lanes) {
   }
 
   translation_->flow.note_index_use();
-  translation_->record.interface_flags.set(InterfaceFlag::INTERPOLANT_BY_LOOP);
   translation_->record.interface_file = file;
   return {new_indexed_register(unit, RegisterFile::OLI, destination_.number), lanes};
 }

@@ -1,8 +1,10 @@
 #include "compiler/frontend/operands/source_operands.h"
 
 #include "compiler/core/registers/literal_pool.h"
+#include "compiler/core/registers/register_classes.h"
+#include "compiler/frontend/operands/elements.h"
 #include "compiler/frontend/operands/input_registers.h"
-#include "compiler/frontend/operands/special_sources.h"
+#include "compiler/frontend/operands/stage_inputs.h"
 
 namespace tessu::compiler {
 namespace {
@@ -19,24 +21,21 @@ IrOperand address_lane(Translation& translation, const il::RelativeToken& relati
           Swizzle::replicate(relative.lane)};
 }
 
-IrOperand load_from_constant_buffer(Translation& translation, const Term& index) {
-  const int buffer = translation.target.traits.constant_buffer_register;
-  if (buffer >= translation.target.limits.constant_buffer_count) translation.unit.abort(ErrorCode::INTERFACE_LIMIT);
-  return translation.code.compute(Opcode::CONSTANT_BUFFER_READ, {IrOperand(RegisterFile::CB, buffer), index});
-}
-
 // For a target that keeps its constants in a buffer.
 IrOperand read_constant_register(Translation& translation, const InputOperand& source) {
   const ShaderUnit& unit = translation.unit;
   CodeBuilder& code = translation.code;
   translation.target.prepare_constant_buffer_reads();
+  const auto load = [&](const Term& index) {
+    return code.compute(Opcode::CONSTANT_BUFFER_READ, {buffer_of_constants(translation.unit), index});
+  };
 
   if (source.relative) {
     const IrOperand address = address_lane(translation, *source.relative);
     IrOperand index = code.compute(
         address.value->rounds_address ? Opcode::FLOAT_TO_INT_ROUND : Opcode::FLOAT_TO_INT_FLOOR, {address});
     if (source.number != 0) index = code.compute(Opcode::INT_ADD, {index, source.number});
-    return load_from_constant_buffer(translation, splat(index, X));
+    return load(splat(index, X));
   }
 
   if (const Register* defined = unit.registers.find_register(RegisterFile::C, source.number)) {
@@ -45,7 +44,7 @@ IrOperand read_constant_register(Translation& translation, const InputOperand& s
     return value;
   }
 
-  const IrOperand value = load_from_constant_buffer(translation, source.number);
+  const IrOperand value = load(source.number);
   const bool clamped = source.number < LOW_CONSTANT_COUNT && unit.option_enabled(Option::LOW_CONSTANT_WINDOW) &&
                        !unit.option_enabled(Option::UNCLAMPED_LOW_CONSTANTS);
   return clamped ? code.compute(Opcode::MAX, {code.compute(Opcode::MIN, {value, 1.0f}), -1.0f}) : value;
@@ -68,11 +67,11 @@ IrOperand read_by_loop_index(Translation& translation, const InputOperand& sourc
   switch (source.type) {
     case Type::FLOAT_CONSTANT: return loop_relative_register(translation, RegisterFile::CLI, source.offset());
     case Type::INDEXED_TEMPORARY: return translate_indexed_source(translation, source);
-    case Type::VERTEX_INPUT: record.interface_flags.set(InterfaceFlag::VERTEX_INPUT_BY_LOOP); break;
+    case Type::VERTEX_INPUT: record.indexes_vertex_inputs = true; break;
     case Type::INTERFACE_INPUT:
     case Type::INTERPOLANT:
     case Type::TEXTURE_COORDINATE:
-      record.interface_flags.set(InterfaceFlag::INTERPOLANT_BY_LOOP);
+      record.indexes_interpolants = true;
       record.interface_file = translation.target.target_register_file(source.type);
       break;
     default: translation.unit.abort(ErrorCode::UNSUPPORTED);
@@ -97,7 +96,7 @@ IrOperand read_directly(Translation& translation, const InputOperand& source) {
 
 // A target without constant buffers has just one, which is its constant registers.
 IrOperand read_buffer_as_constant(Translation& translation, const InputOperand& source) {
-  const IndexPart& element = source.second ? *source.second : source;
+  const IndexPart& element = source.element();
   if (!source.is_direct() || !element.is_direct()) translation.unit.abort(ErrorCode::UNSUPPORTED);
   InputOperand constant;
   constant.type = Type::FLOAT_CONSTANT;
@@ -114,7 +113,8 @@ IrOperand read_register(Translation& translation, const InputOperand& source) {
   if (source.type == Type::CONSTANT_BUFFER && !translation.target.has(TargetFlag::BUFFERS_AND_ARRAYS)) {
     return read_buffer_as_constant(translation, source);
   }
-  if (const std::optional<IrOperand> special = translate_special_source(translation, source)) return *special;
+  if (is_element(source)) return translate_indexed_source(translation, source);
+  if (const std::optional<IrOperand> input = translate_stage_input(translation, source)) return *input;
   return read_directly(translation, source);
 }
 
@@ -165,10 +165,7 @@ IrOperand divide_by_lane(CodeBuilder& code, const IrOperand& v, int divisor) {
 }
 
 IrOperand negate_lanes(CodeBuilder& code, const IrOperand& v, const std::array<bool, LANE_COUNT>& negate) {
-  Lanes negated;
-  for (int lane : ALL_LANES) {
-    if (negate[lane]) negated.add(lane);
-  }
+  const Lanes negated = Lanes::where([&](int lane) { return negate[lane]; });
   if (negated.empty() || negated.full()) return v.negated_if(negated.full());
   const IrOperand result = code.copy(v);
   code.move(into(result, negated), -v);

@@ -1,23 +1,13 @@
 #include "compiler/frontend/operands/special_outputs.h"
 
+#include "compiler/frontend/operands/elements.h"
 #include "compiler/frontend/operands/input_registers.h"
-#include "compiler/frontend/operands/special_sources.h"
 
 namespace tessu::compiler {
 namespace {
 
-void write_element(Translation& translation, const InputOperand& destination, const IrOperand& value, Lanes lanes) {
-  const IrOperand storage = named_register(translation, destination);
-  IrInstruction& write = translation.code.make(Opcode::INDEXED_WRITE, into(storage, lanes), {value});
-  write.index.array = storage.number;
-  place_indexed_access(translation, write, 2, destination.type, destination.second ? *destination.second : destination);
-  // Others can see all but the program's own arrays.
-  if (destination.type != il::RegisterType::INDEXED_TEMPORARY) translation.unit.add_root(write);
-}
-
 void write_indexed_output(Translation& translation, const InputOperand& destination, const IrOperand& value,
                           Lanes lanes) {
-  translation.record.interface_flags.set(InterfaceFlag::INTERPOLANT_BY_INDEX);
   translation.record.interface_file = translation.target.target_register_file(destination.type);
   IrOperand index = add_index_offset(translation, destination);
   if (!translation.unit.is_paired_stage_unflagged()) index = index_relative_register(translation, index, 0);

@@ -4,7 +4,8 @@
 #include <array>
 #include <optional>
 
-#include "compiler/include/il/tokens.h"
+#include "compiler/core/operands/channels.h"
+#include "compiler/include/il/controls.h"
 
 namespace tessu::compiler {
 
@@ -39,6 +40,9 @@ struct InputOperand : IndexPart {
     return modifier ? il::DestinationModifier::decode(*modifier) : il::DestinationModifier::implied(type);
   }
 
+  // Of an array or a buffer: the last dimension numbers the element.
+  const IndexPart& element() const { return second ? *second : *this; }
+
   // Of an operand that spans consecutive registers.
   InputOperand row(int row) const {
     InputOperand result = *this;
@@ -50,6 +54,15 @@ struct InputOperand : IndexPart {
       result.number += row;
     }
     return result;
+  }
+
+  // The rows of a matrix that begins at the diffuse colour go on with the specular one.
+  InputOperand source_row(int row) const {
+    if (type != il::RegisterType::DIFFUSE || row == 0) return this->row(row);
+    InputOperand specular = *this;
+    specular.type = il::RegisterType::SPECULAR;
+    specular.number = 0;
+    return specular;
   }
 };
 
@@ -67,6 +80,14 @@ struct InputInstruction {
   std::array<il::Token, MAX_WORDS> words{};
 
   int label() const { return static_cast<int>(words[0]); }
+
+  // Of a declaration: how it takes each lane, and the lanes that it takes at all.
+  il::LaneImports::Lanes lane_imports() const {
+    return first_extra ? il::LaneImports::get(*first_extra) : il::IMPORT_ALL;
+  }
+  Lanes imported_lanes() const {
+    return Lanes::where([&](int lane) { return lane_imports()[lane] != il::LaneImport::UNUSED; });
+  }
 };
 
 }  // namespace tessu::compiler

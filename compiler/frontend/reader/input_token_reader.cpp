@@ -191,7 +191,7 @@ InputTokenReader::Verdict InputTokenReader::jump_in_loop() {
 }
 
 InputTokenReader::Verdict InputTokenReader::call() {
-  if (call_depth_ == MAX_CALL_DEPTH) return Verdict::SWALLOW;
+  if (call_depth_ == il::MAX_CALL_DEPTH) return Verdict::SWALLOW;
   if (!inlines_calls_) return Verdict::DELIVER;
 
   Construct& construct = open_.push_back({Construct::Kind::INLINED_CALL});

@@ -24,7 +24,6 @@ class InputTokenReader {
   const InputInstruction* scan_input();
 
  private:
-  static constexpr int MAX_CALL_DEPTH = 32;
   // Calls that branch out recursively would otherwise take time and memory without end.
   static constexpr int MAX_INLINED_INSTRUCTIONS = 1 << 14;
 

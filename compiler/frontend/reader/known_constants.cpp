@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "compiler/include/il/controls.h"
-
 namespace tessu::compiler {
 namespace {
 

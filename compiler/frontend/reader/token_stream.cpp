@@ -1,7 +1,5 @@
 #include "compiler/frontend/reader/token_stream.h"
 
-#include "compiler/include/il/controls.h"
-
 namespace tessu::compiler {
 
 void TokenStream::read_input_instruction(InputInstruction& instruction) {

@@ -1,6 +1,6 @@
+#include "compiler/frontend/operands/elements.h"
 #include "compiler/frontend/operands/source_operands.h"
 #include "compiler/frontend/operands/special_outputs.h"
-#include "compiler/frontend/operands/special_sources.h"
 #include "compiler/frontend/sequences/canned_sequences.h"
 
 namespace tessu::compiler::sequences {

@@ -28,7 +28,7 @@ Expansion::Expansion(Translation& translation, const InputInstruction& input)
   }
   for (int i = 0; i < input.shape.sources; ++i) {
     for (int row = 0; row < il::rows_of_operand(input.opcode, destinations + i); ++row) {
-      sources_[i][row] = translate_source_operand(translation, input.sources[i].row(row));
+      sources_[i][row] = translate_source_operand(translation, input.sources[i].source_row(row));
     }
   }
 }
@@ -67,10 +67,7 @@ void Expansion::write(Opcode opcode, Terms sources, Lanes lanes) {
 
 void Expansion::write_fetched(IrInstruction& fetch) {
   if (result().takes_raw_result()) return result().write(fetch);
-  const IrOperand value = code.temporary();
-  fetch.dest = into(value);
-  code.place(fetch);
-  write(Opcode::MOVE, {value});
+  write(Opcode::MOVE, {code.result_of(fetch)});
 }
 
 }  // namespace tessu::compiler

@@ -6,20 +6,8 @@
 namespace tessu::compiler::sequences {
 namespace {
 
-constexpr uint16_t RESULT_SCALE_REFERENCE = 20;
-
-// The two extra tokens of a sampling instruction.
-struct FilterToken {
-  using Magnify = BitField<0, 3>;
-  using Minify = BitField<3, 3>;
-  using VolumeMagnify = BitField<6, 3>;
-  using VolumeMinify = BitField<9, 3>;
-  using Mip = BitField<12, 3>;
-  using Anisotropic = BitField<15, 3>;
-  using LevelBias = BitField<18, 7, uint8_t>;
-  using SecondLevelSource = BitField<25, 1, bool>;
-};
-using OffsetToken = il::LaneFields<0, 8, 8, uint8_t>;
+using il::FilterToken;
+using il::OffsetToken;
 
 constexpr uint8_t filter_code(uint32_t token_filter) {
   constexpr uint8_t POINT = 0, LINEAR = 1, FROM_SAMPLER = 3;
@@ -74,13 +62,6 @@ IrInstruction& new_fetch(Expansion& e, Opcode opcode, int resource, const IrOper
   return fetch;
 }
 
-IrOperand fetched_value(Expansion& e, IrInstruction& fetch) {
-  const IrOperand value = e.code.temporary();
-  fetch.dest = into(value);
-  e.code.place(fetch);
-  return value;
-}
-
 // A query answers (dx, dy) of lane x and then (dx, dy) of lane y, so four lanes take two queries.
 constexpr Swizzle ALONG_X("xzxz");
 constexpr Swizzle ALONG_Y("ywyw");
@@ -119,8 +100,9 @@ void sample(Expansion& e) {
   if (e.unit.option_enabled(Option::ZERO_FETCH_OFFSET)) fetch.insert_source(e.code.compute_lane(Z, Opcode::MOVE, {0}));
 
   if (!record.scales_result) return e.write_fetched(fetch);
-  const LiteralKey scale = LiteralKey::reference(RESULT_SCALE_REFERENCE, static_cast<uint16_t>(resource));
-  e.result().write(e.code.make(Opcode::MUL, {}, {fetched_value(e, fetch), scale}));
+  const LiteralKey scale =
+      LiteralKey::reference(number_of(ConstantKind::SAMPLE_SCALE), static_cast<uint16_t>(resource));
+  e.result().write(e.code.make(Opcode::MUL, {}, {e.code.result_of(fetch), scale}));
 }
 
 void query_sample_level(Expansion& e) {
@@ -140,7 +122,7 @@ void kill(Expansion& e) {
   IrOperand tested = e.source(0);
   if (il::KillControl::SamplesFirst::get(e.control)) {
     const int sampler = il::KillControl::Sampler::get(e.control);
-    tested = fetched_value(e, new_fetch(e, Opcode::SAMPLE, sampler, e.code.copy(tested)));
+    tested = e.code.result_of(new_fetch(e, Opcode::SAMPLE, sampler, e.code.copy(tested)));
   }
   e.code.emit(Opcode::KILL_GREATER, {RegisterFile::KN, 0}, {-tested, 0.0f});
 }

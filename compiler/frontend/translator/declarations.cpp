@@ -1,12 +1,7 @@
-#include "compiler/frontend/translator/declarations.h"
-
 #include "compiler/core/registers/interface_codes.h"
-#include "compiler/core/registers/literal_pool.h"
 #include "compiler/core/registers/register_arrays.h"
-#include "compiler/core/rewrite/memory_export.h"
 #include "compiler/frontend/operands/input_registers.h"
-#include "compiler/frontend/operands/result_writer.h"
-#include "compiler/frontend/operands/source_operands.h"
+#include "compiler/frontend/translator/statements.h"
 
 namespace tessu::compiler {
 namespace {
@@ -18,11 +13,6 @@ constexpr int MAX_RANGE_REGISTER = 255;
 constexpr int MAX_ARRAY_NUMBER = 1023;
 constexpr int MAX_ARRAY_SIZE = 1 << 16;
 
-Register& declared_register(Translation& translation, const InputOperand& operand) {
-  const IrOperand reg = named_register(translation, operand);
-  return translation.unit.registers.get_register(reg.file, reg.number);
-}
-
 Declaration& interface_declaration(Translation& translation, const InputOperand& operand) {
   IrInstruction* const instruction = declared_register(translation, operand).interface_instruction();
   if (!instruction) translation.unit.abort(ErrorCode::UNSUPPORTED);
@@ -30,24 +20,10 @@ Declaration& interface_declaration(Translation& translation, const InputOperand&
 }
 
 DeclComponent component_for_usage(const Translation& translation, uint32_t control) {
-  constexpr uint8_t CODES[il::USAGE_COUNT] = {0, 1, 2, 3, 4,  5,  6, 14, 15, 16, 6, 6, 17,
-                                              6, 6, 6, 6, 12, 13, 6, 18, 6,  6,  6, 6, 0};
-  const int usage = number_of(il::InterfaceControl::Purpose::get(control));
-  if (usage >= il::USAGE_COUNT) translation.unit.abort(ErrorCode::UNSUPPORTED);
-  return {ComponentKind::UNUSED, InterfaceCode{CODES[usage]},
+  const il::Usage usage = il::InterfaceControl::Purpose::get(control);
+  if (number_of(usage) >= il::USAGE_COUNT) translation.unit.abort(ErrorCode::UNSUPPORTED);
+  return {ComponentKind::UNUSED, map_input_usage(usage),
           static_cast<uint16_t>(il::InterfaceControl::Index::get(control))};
-}
-
-il::LaneImports::Lanes lane_imports(const InputInstruction& input) {
-  return input.first_extra ? il::LaneImports::get(*input.first_extra) : il::IMPORT_ALL;
-}
-
-Lanes imported_lanes(const InputInstruction& input) {
-  Lanes lanes;
-  for (int lane : ALL_LANES) {
-    if (lane_imports(input)[lane] != il::LaneImport::UNUSED) lanes.add(lane);
-  }
-  return lanes;
 }
 
 ComponentKind component_kind(il::LaneImport import) { return ComponentKind{number_of(import)}; }
@@ -55,47 +31,6 @@ ComponentKind component_kind(il::LaneImport import) { return ComponentKind{numbe
 void note_interface_register(TranslationRecord& record, int number) {
   record.declared_register_range.include(number);
   record.interface_file = RegisterFile::PIVO;
-}
-
-// The lanes of a vertex input receive the channels of its element one after the other.
-void read_vertex_input(Translation& translation, const InputInstruction& input, Lanes lanes, const IrOperand* index,
-                       Block& block) {
-  if (input.destination.modifier) {
-    lanes = lanes_with_mode(input.destination.destination_modifier().lanes, il::LaneMode::WRITE);
-  }
-  if (input.destination.relative) translation.unit.abort(ErrorCode::UNSUPPORTED);
-  const IrOperand reg = writable_register(translation, input.destination);
-  if (lanes.empty()) return;
-
-  Swizzle select;
-  int channel = X;
-  for (int lane : lanes) select.set(lane, channel++);
-  translation.target.lower_special_fetch(il::VertexInputControl::Input::get(input.control), into(reg, lanes), select,
-                                         index, block);
-}
-
-struct ConstantKindRow {
-  Type type;
-  LiteralKind kind;
-};
-
-constexpr ConstantKindRow CONSTANT_KINDS[] = {{Type::BOOLEAN_CONSTANT, LiteralKind::BOOLEAN},
-                                              {Type::FLOAT_CONSTANT, LiteralKind::FLOAT},
-                                              {Type::INTEGER_CONSTANT, LiteralKind::INTEGER},
-                                              {Type::LITERAL, LiteralKind::INTEGER}};
-
-// Answers false, and changes nothing, when the register has other values already.
-bool declare_constant_values(Register& reg, LiteralKind kind, ChannelValues values, int count) {
-  if (kind == LiteralKind::BOOLEAN) {
-    values = {values[X], values[X], values[X], values[X]};
-    count = LANE_COUNT;
-  }
-  IrInstruction& definition = *reg.first_definition();
-  for (int channel : definition.literal.defined) {
-    if (channel < count && definition.literal.keys[channel].bits != values[channel]) return false;
-  }
-  for (int channel = 0; channel < count; ++channel) definition.literal.define(channel, {kind, values[channel]});
-  return add_literal_candidate(definition, values, count);
 }
 
 }  // namespace
@@ -110,10 +45,8 @@ void declare_input_range(Translation& translation, const InputInstruction& input
   if (range.first < 0 || range.empty() || range.last > MAX_RANGE_REGISTER) unit.abort(ErrorCode::MALFORMED_PROGRAM);
 
   if (is_one_of(file, RegisterFile::IN, RegisterFile::V) && !unit.is_pixel()) {
-    record.interface_flags.set(InterfaceFlag::VERTEX_INPUT_RANGE_DECLARED);
     record.vertex_input_range.include(range.first, range.last);
   } else {
-    record.interface_flags.set(InterfaceFlag::INPUT_REGISTER_RANGE_DECLARED);
     record.interface_file = file;
     record.input_register_range.include(range.first, range.last);
     range = record.input_register_range;
@@ -126,8 +59,8 @@ void declare_lane_codes(Translation& translation, const InputInstruction& input)
   if (input.destination.type != Type::TEMPORARY) return;
   const il::LaneImports::Lanes codes = il::LaneImports::get(input.control);
   for (int lane : ALL_LANES) {
-    if (codes[lane] != il::LaneImport::USED)
-      translation.unit.temporary_defaults[lane] = DefaultValue{number_of(codes[lane])};
+    if (codes[lane] == il::LaneImport::USED) continue;
+    translation.unit.temporary_defaults[lane] = DefaultValue{number_of(codes[lane])};
   }
 }
 
@@ -158,8 +91,8 @@ void declare_interface_input(Translation& translation, const InputInstruction& i
   if (!Extra::NotInterpolated::get(extra)) declaration.mode.set(DeclarationMode::INTERPOLATED);
   if (Extra::ModeA::get(extra)) declaration.mode.set(DeclarationMode::MODE_A);
   if (Extra::ModeB::get(extra)) declaration.mode.set(DeclarationMode::MODE_B);
-  for (int lane : imported_lanes(input)) {
-    component.kind = component_kind(lane_imports(input)[lane]);
+  for (int lane : input.imported_lanes()) {
+    component.kind = component_kind(input.lane_imports()[lane]);
     declaration.components[lane] = component;
   }
 }
@@ -174,7 +107,7 @@ void declare_interface_output(Translation& translation, const InputInstruction& 
   // A geometry program has no export until it writes one.
   if (translation.unit.kind == ShaderKind::GEOMETRY) return;
   Declaration& declaration = interface_declaration(translation, input.destination);
-  for (int lane : imported_lanes(input)) declaration.components[lane] = component;
+  for (int lane : input.imported_lanes()) declaration.components[lane] = component;
 }
 
 void declare_sampler(Translation& translation, const InputInstruction& input) {
@@ -211,59 +144,6 @@ void declare_array(Translation& translation, const InputInstruction& input) {
   IndexAttributes& attributes = CodeBuilder(unit.entry()).emit(Opcode::ARRAY_DECL, into(array), {}).index;
   attributes.array = array.number;
   attributes.size = size;
-}
-
-void define_constant(Translation& translation, const InputInstruction& input) {
-  for (const ConstantKindRow& row : CONSTANT_KINDS) {
-    if (row.type != input.destination.type) continue;
-    Register& reg = declared_register(translation, input.destination);
-    if (!declare_constant_values(reg, row.kind, input.words, input.shape.words)) {
-      translation.unit.abort(ErrorCode::UNSUPPORTED);
-    }
-  }
-}
-
-void declare_request_constants(ShaderUnit& unit) {
-  const auto declare = [&](RegisterFile file, int number, LiteralKind kind, const ChannelValues& values) {
-    Register* const reg = unit.registers.find_register(file, number);
-    if (reg) declare_constant_values(*reg, kind, values, LANE_COUNT);
-  };
-  const CompileRequest& request = unit.compiler().request();
-
-  int number = 0;
-  for (const uint32_t value : request.bool_constants.of(unit.kind)) {
-    declare(RegisterFile::B, number++, LiteralKind::BOOLEAN, {value});
-  }
-  number = 0;
-  for (const RequestVectorConstant& constant : request.vector_constants.of(unit.kind)) {
-    declare(RegisterFile::I, number++, LiteralKind::INTEGER, bit_cast<ChannelValues>(constant.values));
-  }
-  for (const RequestLiteral& literal : request.literals.of(unit.kind)) {
-    declare(RegisterFile::C, literal.key, LiteralKind::FLOAT, bit_cast<ChannelValues>(literal.values));
-  }
-}
-
-void declare_vertex_input(Translation& translation, const InputInstruction& input) {
-  translation.record.export_register_range.include(input.destination.number);
-  read_vertex_input(translation, input, imported_lanes(input), nullptr, translation.unit.entry());
-}
-
-void fetch_vertex(Translation& translation, const InputInstruction& input) {
-  const IrOperand index = splat(translation.code.copy(translate_source_operand(translation, input.sources[0])), X);
-  read_vertex_input(translation, input, ALL_LANES, &index, translation.code.block());
-}
-
-void write_stream(Translation& translation, const InputInstruction& input) {
-  constexpr int LAST_DATA_REGISTER = 4;
-  const int data_register = il::StreamWriteControl::Stream::get(input.control);
-
-  MemoryExport store;
-  store.index = translate_source_operand(translation, input.sources[0]);
-  if (store.index.swizzle[X] != X) store.index = translation.code.copy(store.index);
-  store.value = translate_source_operand(translation, input.sources[1]);
-  store.stream = il::StreamWriteControl::Slot::get(input.control);
-  store.data_register = data_register <= LAST_DATA_REGISTER ? data_register : 0;
-  append_memory_export(translation.code.block(), store);
 }
 
 }  // namespace tessu::compiler

@@ -76,7 +76,7 @@ void leave_function(Translation& t, const InputInstruction& input) {
 }
 void leave_ifs(Translation& t, const InputInstruction&) { t.flow.jump_to_label(Opcode::JUMP_OUT_OF_IFS, 0); }
 
-// These open a construct that has no translation, and whose end would close another.
+// For the constructs that have no translation. To pass over one would run its body as if it were not there.
 void malformed(Translation& t, const InputInstruction&) { t.unit.abort(ErrorCode::MALFORMED_PROGRAM); }
 void unsupported(Translation& t, const InputInstruction&) { t.unit.abort(ErrorCode::UNSUPPORTED); }
 
@@ -196,6 +196,9 @@ constexpr InputOpcodeEntry INPUT_OPCODE_TABLE[] = {
     {Op::IF_TEST_B, malformed},
     {Op::OPEN_LOOP, malformed},
     {Op::OPEN_CASES, malformed},
+    {Op::REPEAT_POINT, malformed},
+    {Op::REPEAT_RESTART, malformed},
+    {Op::REPEAT_END, malformed},
     {Op::END_STAGE, unsupported},
     {Op::UNSUPPORTED, unsupported},
 };

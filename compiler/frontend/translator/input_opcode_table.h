@@ -2,7 +2,7 @@
 #pragma once
 
 #include "compiler/frontend/sequences/expansion.h"
-#include "compiler/frontend/translator/declarations.h"
+#include "compiler/frontend/translator/statements.h"
 
 namespace tessu::compiler {
 

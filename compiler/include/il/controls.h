@@ -53,10 +53,6 @@ struct ReflectControl {
   using ScaledByNormal = BitField<0, 1, bool>;  // dot4(b, b) a - 2 dot4(a, b) b
 };
 
-struct DerivativeControl {
-  using Fine = BitField<7, 1, bool>;
-};
-
 struct LoopControl {
   using Repeat = BitField<0, 1, bool>;  // The loop has a count but no counter.
 };
@@ -78,6 +74,19 @@ struct SampleControl {
   using AbsoluteLevel = BitField<9, 1, bool>;
   using Generated = BitField<11, 1, bool>;  // Set by the fixed-function generator; nothing reads it.
 };
+
+// The two extra tokens of a sampling instruction.
+struct FilterToken {
+  using Magnify = BitField<0, 3>;
+  using Minify = BitField<3, 3>;
+  using VolumeMagnify = BitField<6, 3>;
+  using VolumeMinify = BitField<9, 3>;
+  using Mip = BitField<12, 3>;
+  using Anisotropic = BitField<15, 3>;
+  using LevelBias = BitField<18, 7, uint8_t>;
+  using SecondLevelSource = BitField<25, 1, bool>;
+};
+using OffsetToken = LaneFields<0, 8, 8, uint8_t>;
 
 enum class TextureDimension : uint8_t { UNKNOWN, ONE_D, TWO_D, THREE_D, CUBE, MULTISAMPLED, FOUR_CHANNEL, BUFFER };
 enum class CoordinateMode : uint8_t { UNKNOWN, NORMALISED, UNNORMALISED };

@@ -111,7 +111,7 @@ enum class Opcode : uint16_t {
   TRUNCATE = 99,
   COSINE_SINE_ALIAS = 100,
 
-  // The reader keeps track of these, but none of them becomes code. The two value tests are told apart by nothing.
+  // None of these becomes code: outside a dead arm they are malformed, but for the reader's own END_INLINED_CALL.
   BREAK_IF_TEST_A = 101,
   BREAK_IF_TEST_B = 102,
   CALL_IF_TEST_A = 103,
@@ -154,6 +154,9 @@ enum class Opcode : uint16_t {
 
 constexpr Opcode FIRST_EXTENDED_OPCODE = Opcode::MATRIX_4X4;
 constexpr int OPCODE_COUNT = 356;
+
+// A call that would nest deeper does nothing.
+constexpr int MAX_CALL_DEPTH = 32;
 
 // What follows an instruction token and its extra tokens, in this order.
 struct Shape {

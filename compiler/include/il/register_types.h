@@ -99,9 +99,4 @@ constexpr bool has_one_lane(RegisterType type) {
   }
 }
 
-// A two-dimensional destination of such a type carries one more token.
-constexpr bool has_dimension_token(RegisterType type) {
-  return type == RegisterType::INPUT || type == RegisterType::INPUT_ELEMENT || type == RegisterType::OUTPUT_ELEMENT;
-}
-
 }  // namespace tessu::il

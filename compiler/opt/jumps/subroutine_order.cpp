@@ -1,11 +1,12 @@
 #include "compiler/opt/jumps/subroutine_order.h"
 
 #include "compiler/core/flow/regions.h"
+#include "compiler/include/il/opcodes.h"
 
 namespace tessu::compiler {
 namespace {
 
-constexpr int MAX_CALL_DEPTH = 32;
+using il::MAX_CALL_DEPTH;
 
 struct SubroutineOrderNode {
   int pending_calls = 0;  // whose callers have not been placed yet

@@ -4,6 +4,7 @@
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/code_builder.h"
 #include "compiler/core/registers/literal_pool.h"
+#include "compiler/core/registers/register_classes.h"
 
 namespace tessu::compiler {
 namespace {
@@ -85,18 +86,14 @@ bool LoopIndexUses::can_be_substituted() const {
 }
 
 void LoopIndexUses::materialise_constant_buffer_reads() {
-  const TargetDescription& target = unit_.target();
-  if (target.traits.constants_in_register_file) return;
+  if (unit_.target().traits.constants_in_register_file) return;
 
   for (IrInstruction* reader : users_) {
     for (int k : reader->source_indices()) {
       if (reader->source_file(k) != File::CLI || !is_indexed(*reader, k)) continue;
-      const int number = target.traits.constant_buffer_register;
-      if (number >= target.limits.constant_buffer_count) unit_.abort(ErrorCode::INTERFACE_LIMIT);
-
       IrOperand address = reader->source(k).with_swizzle(SWIZZLE_IDENTITY);
       address.negate = address.absolute = false;
-      const IrOperand buffer = fixed_value(unit_, unit_.registers.get_register(File::CB, number));
+      const IrOperand buffer = fixed_value(unit_, buffer_of_constants(unit_));
       IrInstruction& load = unit_.new_instruction(Opcode::CONSTANT_BUFFER_READ, ALL_LANES, {buffer, address});
       if (!unit_.is_linked()) {
         load.dest = unit_.registers.new_temporary();

@@ -61,6 +61,8 @@ TEST_F(Completion, ImplicitOperandsFollowWhatIsWritten) {
       {Opcode::KILL_NEGATIVE, File::R, File::TXK, true, true},
       {Opcode::INDEXED_WRITE, File::SMB, File::SMB, false, false},
       {Opcode::LDS_READ, File::R, File::LDS, true, false},
+      {Opcode::OP_345, File::R, File::R, true, true},
+      {Opcode::OP_365, File::R, File::GDS, true, true},
   };
   for (const auto& [opcode, written, added, merges, is_root] : cases) {
     ShaderUnit& unit = new_unit();
@@ -94,6 +96,26 @@ TEST_F(Completion, ArraysComeBetweenTheOutputsAndTheInputs) {
   ASSERT_EQ(build(std::string(INDEXED_VERTEX_PROGRAM) + "; dcl_array x0[3]"), ErrorCode::NONE);
   EXPECT_EQ(unit().indexed.array_offset, 3);
   EXPECT_EQ(hardware_number(RegisterFile::V, 0), 6);
+}
+
+TEST_F(Completion, IndexRegistersMoveWithTheRangesThatTheyIndex) {
+  target().flags.set(TargetFlag::ARRAYS_IN_REGISTERS);
+  ASSERT_EQ(build("vs; dcl_vertex(0) v0; dcl_vertex(1) v1; dcl_output(0) output0; dcl_output(6) output1;"
+                  "dcl_output(0x26) output2; dcl_range output1, output2; dcl_array x0[3]; mov output0, c0;"
+                  "mov output0[r0.x + 1], input0[r0.y]; loop; mov x0[loop], c0; endloop"),
+            ErrorCode::NONE);
+  std::vector<std::pair<RegisterFile, int>> bases;
+  for_each_instruction(unit(), [&](const IrInstruction& i) {
+    if (i.is(Opcode::INDEXED_COPY, Opcode::LOOP_INDEX) &&
+        is_one_of(i.dest.file, RegisterFile::TBI, RegisterFile::TRI)) {
+      bases.emplace_back(i.dest.file, i.dest.index_value);
+    }
+  });
+  EXPECT_EQ(bases, (decltype(bases){{RegisterFile::TBI, 6}, {RegisterFile::TBI, 0}, {RegisterFile::TRI, 3}}));
+  EXPECT_EQ(count_if([](const IrInstruction& i) {
+              return i.is(Opcode::INDEXED_COPY) && i.source_file(1) == RegisterFile::ORI;
+            }),
+            2);
 }
 
 TEST_F(Completion, IndexedPixelInputsStartAtTheLowestRegisterAllowed) {

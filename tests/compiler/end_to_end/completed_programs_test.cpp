@@ -1,4 +1,4 @@
-// Programs to which the passes behind translation add control flow, fixed registers or patches, run as microcode.
+// Programs to which the passes behind translation add control flow or fixed registers, run as microcode.
 #include <gtest/gtest.h>
 
 #include "tests/models/execution/executing_compiler.h"
@@ -26,24 +26,23 @@ TEST_F(CompletedPrograms, IndexedRangesWorkUnrolledOrNot) {
   for (const char* text : programs) EXPECT_EQ(check_execution(text), "");
 }
 
+TEST_F(CompletedPrograms, ADirectionBecomesAPointOnTheFaceOfACube) {
+  ASSERT_EQ(compile(assemble("ps; dcl_sampler(=0xc00); sample colour, c0")), ErrorCode::NONE);
+  Environment environment;
+  environment.sample = [](int, float s, float t) { return Vector4{s, t}; };
+  const std::pair<Vector4, Vector4> cases[] = {
+      {{0.5f, 0.25f, 1}, {1.75f, 1.375f}}, {{-4, 1, 2}, {1.75f, 1.375f}}, {{1, -2, 0.5f}, {1.75f, 1.375f}}};
+  for (const auto& [direction, point] : cases) {
+    environment.constants[0] = direction;
+    EXPECT_EQ(execute(result, environment).results.outputs[{Slot::Usage::PIXEL_COLOUR}], lanes_of(point));
+  }
+}
+
 TEST_F(CompletedPrograms, JumpsRunAsFlags) {
   enable(Option::LOWER_BREAKS_AND_CONTINUES);
   ProgramKnobs knobs;
   knobs.features = {Feature::IFS, Feature::LOOPS, Feature::JUMPS, Feature::CALLS, Feature::RETURNS};
   EXPECT_EQ(check_random_execution({0, 60}, knobs), "");
-}
-
-TEST_F(CompletedPrograms, PatchedProgramsCanBeEncoded) {
-  for (StateKey key : {StateKey::PARAM_REGISTER, StateKey::FOG, StateKey::PARAM_KILL, StateKey::PATTERN_KILL,
-                       StateKey::ADJUST_WINDOW_POSITION}) {
-    render_state().set(key);
-  }
-  link_info.writes_position_to_memory = 1;
-  for (const char* text : {"vs; dcl_vertex(0) v0; mov position, v0",
-                           "ps; dcl_pixel window; dcl_pixel face; mul colour, window.xyxy, face.x; mov type39#0, c0",
-                           "ps; dcl_pixel type23#0; dcl_pixel type24#0; mul colour, type23#0.xyxy, type24#0.xyxy"}) {
-    EXPECT_EQ(compile(assemble(text)), ErrorCode::NONE) << text << "\n" << listing();
-  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // What the Velkor target never reaches: other stages, memory, and the expansions of integer and resource operations.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "compiler/core/registers/integer_division.h"
 #include "compiler/core/registers/literal_pool.h"
 #include "compiler/frontend/expansions/cube_coordinates.h"
@@ -50,6 +52,18 @@ class OtherTargets : public testing::Test, protected CheckedCompiler {
     return *found;
   }
 
+  // For what the evaluator gives no meaning.
+  void supply(Opcode opcode, Integers value) {
+    IrInstruction& instruction = only(opcode);
+    instruction.rebuild(Opcode::MOVE, {literal_operand(unit(), literal_keys(LiteralKind::INTEGER, value))});
+  }
+
+  IrOperand vector_in(CodeBuilder& code, const Vector4& value) {
+    return code.copy(float_literal(unit(), value[X], value[Y], value[Z], value[W]));
+  }
+
+  Vector4 float_colour(const Environment& environment = {}) { return bit_cast<Vector4>(colour(environment)); }
+
   Integers colour(const Environment& environment = {}) {
     const Evaluation run = evaluate(unit(), environment);
     EXPECT_EQ(run.error, "") << listing();
@@ -89,6 +103,21 @@ TEST_F(OtherTargets, SamplingHeedsItsTokensAndTheRequest) {
   target().answers.splits_fetch = true;
   expect_sound("ps; ddx r0, c0; width r1, r0; kill(0x100) r1; sample_gradients colour, c0, r0, r1");
   EXPECT_EQ(count(Opcode::MUL), count(Opcode::QUERY_GRADIENTS) + 2);
+}
+
+TEST_F(OtherTargets, DerivativesAreQueriedTwoLanesAtATime) {
+  for (const auto& [name, wanted] : {std::pair{"ddx", Vector4{1, 2, 3, 4}}, std::pair{"ddy", Vector4{-2, -4, -6, -8}},
+                                     std::pair{"width", Vector4{3, 6, 9, 12}}}) {
+    expect_sound(std::string("ps; def c0, 1, 2, 3, 4;") + name + " colour, c0");
+    // Each lane grows by its own value along x, and falls by twice that along y.
+    for_each_instruction(unit(), [&](IrInstruction& query) {
+      if (!query.is(Opcode::QUERY_GRADIENTS)) return;
+      const Swizzle select = query.fetch.select;
+      query.rebuild(Opcode::MUL, {swizzle(query.source(1), "xxyy").swizzled(select),
+                                  float_literal(unit(), 1, -2, 1, -2).swizzled(select)});
+    });
+    EXPECT_EQ(float_colour(), wanted) << name;
+  }
 }
 
 TEST_F(OtherTargets, FloatsBecomeIntegersLaneByLane) {
@@ -134,22 +163,58 @@ TEST_F(OtherTargets, PrimitivesGatherTheirVerticesOnce) {
   EXPECT_EQ(count_if([](const IrInstruction& i) { return i.dest.file == RegisterFile::ORI; }), 1);
 }
 
+// Patch 1 of 4. Each has 3 input points of 32 bytes, 2 output points of 48 and 5 constants, so that its parts begin at
+// 96, at 384 + 96, and at 768 + 80.
 TEST_F(OtherTargets, PatchesLiveInSharedMemory) {
-  const auto fork = [](ShaderUnit& unit) {
-    unit.layout.phase = HullPhase::FORK;
-    unit.layout.vectors_per_output_point = 2;
-    unit.layout.edge_factors = {1, 3, X};
-  };
-  expect_sound("patch; add output2.xzw, type48#1:type48#0, type51#0[r0.x]:type51#1; mov output4.y, type49#3", fork);
-  EXPECT_EQ(count(Opcode::LDS_READ), 12);
-  EXPECT_EQ(only(Opcode::LDS_WRITE_PAIR).index.distance, 2);
-  EXPECT_EQ(count(Opcode::LDS_WRITE), 2);
-  EXPECT_EQ(count(Opcode::FACTOR_WRITE), 1);
-  EXPECT_EQ(only(Opcode::BARRIER).block(), &unit().exit());
-
-  EXPECT_EQ(translate("point; mov r0, type49#0"), ErrorCode::UNSUPPORTED);
   target().traits.lds_layout = {0, {0, X}, {0, Y}, {1, X}, {1, Y}, {1, Z}, {1, W}, {2, X}};
-  expect_sound("point; add r0, type49#0, type48#1:type48#2");
+  const LdsLayout& words = target().traits.lds_layout;
+  Environment environment;
+  for (const auto& [word, value] : {std::pair{words.element_stride, 32},
+                                    {words.patch_count, 4},
+                                    {words.patch_stride, 96},
+                                    {words.patch_base, 384},
+                                    {words.patch_constant_stride, 80},
+                                    {words.patch_constant_base, 768},
+                                    {words.domain_element_stride, 48}}) {
+    environment.constants[word.offset][word.channel] = bit_cast<float>(value);
+  }
+  environment.inputs[{Slot::Usage::INDEX, 0}] = bit_cast<Vector4>(Integers{0, 1, 1, 2000});
+
+  using Writes = std::vector<std::tuple<int, int, float>>;
+  const auto writes_of = [&](HullPhase phase, const std::string& text) {
+    expect_sound("patch; def l0, 0x1, 0, 0, 0; def c9, 5, 6, 7, 8;" + text, [&](ShaderUnit& unit) {
+      StageLayout& layout = unit.layout;
+      layout.phase = phase;
+      layout.domain = PatchDomain::TRIANGLES;
+      layout.input_points = 3;
+      layout.output_points = 2;
+      layout.vectors_per_output_point = 3;
+      layout.patch_constant_vectors = 5;
+      layout.edge_factors = {1, 3, X};
+      layout.inside_factors = {4, 4, Y};
+      CodeBuilder(unit.entry()).move({RegisterFile::M_RSC, 0}, 1);  // The output point.
+    });
+    EXPECT_EQ(only(Opcode::BARRIER).block(), &unit().exit());
+    const Evaluation run = evaluate(unit(), environment);
+    EXPECT_EQ(run.error, "");
+    Writes writes;
+    for (const auto& [place, lanes] : run.results.memory) writes.emplace_back(place.stream, place.vertex, *lanes[X]);
+    return writes;
+  };
+  const auto shared = [](int address, float value) { return std::tuple(SHARED_STREAM, address, value); };
+  const auto factor = [](int address, float value) { return std::tuple(FACTOR_STREAM, address, value); };
+
+  EXPECT_EQ(writes_of(HullPhase::CONTROL_POINTS, "mov output1.xzw, input2:input0[l0.x]"),
+            (Writes{shared(544, 176), shared(552, 184), shared(556, 188)}));
+  EXPECT_EQ(writes_of(HullPhase::FORK, "mov output0.x, type51#0[l0.x]:type51#2; mov output0.y, type49#3"),
+            (Writes{shared(848, 560), shared(852, 900)}));
+  EXPECT_EQ(writes_of(HullPhase::JOIN, "mov output0[l0.x + 1].x, c9; mov output4.y, c9; mov output3.z, c9"),
+            (Writes{factor(2020, 5), factor(2028, 6), shared(880, 5), shared(904, 7), shared(916, 6)}));
+
+  expect_sound("point; mov position.x, type49#1; mov position.y, type48#1:type48#2");
+  EXPECT_EQ(evaluate(unit(), environment).results.outputs[{Slot::Usage::POSITION}], (LaneValues{864, 564}));
+  target().traits.lds_layout.patch_base.channel = SELECT_NONE;
+  EXPECT_EQ(translate("point; mov r0, type49#0"), ErrorCode::UNSUPPORTED);
 }
 
 TEST_F(OtherTargets, IntegerDivisionIsExact) {
@@ -207,41 +272,120 @@ TEST_F(OtherTargets, ThreadIdentifiersAgreeInEveryMode) {
     }
   }
 
-  empty_program().move({RegisterFile::EC, 0}, IrOperand(RegisterFile::T_BID, 0));
-  EXPECT_EQ(count(Opcode::WINDOW_READ), 1) << "an undeclared dispatch size is read at run time";
+  // An undeclared dispatch size is read at run time, and a group of one row has nothing to split.
+  target().answers.thread_id_channel.reset();
+  environment.inputs[{Slot::Usage::ELEMENT, target().traits.thread_id_fetch_word}] = bit_cast<Vector4>(Integers{5, 2});
+  const std::tuple<ThreadIdMode, RegisterFile, Integers> undeclared[] = {
+      {ThreadIdMode::FLAT_INPUTS, RegisterFile::T_BID, {2, 1}},
+      {ThreadIdMode::VECTOR_INPUTS, RegisterFile::T_BIDF, {7, 7}},
+      {ThreadIdMode::FLAT_INPUTS, RegisterFile::I_TID, {19, 0}}};
+  for (const auto& [mode, file, value] : undeclared) {
+    CodeBuilder code = empty_program();
+    unit().layout.group_size = {24, 1, 1};
+    unit().layout.thread_id_mode = mode;
+    code.move({RegisterFile::EC, 0, Lanes("xy")}, IrOperand(file, 0));
+    EXPECT_EQ(colour(environment), value) << regfile_info(file).name;
+  }
 }
 
-TEST_F(OtherTargets, AGradientFetchGetsALevelAndSparesItsSources) {
-  expect_sound("ps; dcl_sampler(=0x300); sample_gradients colour, c0, c1, c2");
-  IrInstruction& fetch = only(Opcode::SAMPLE_GRADIENTS);
-  const IrInstruction& lowered = lower_gradient_fetch(fetch);
-  EXPECT_TRUE(lowered.is(Opcode::FETCH_LEVEL));
-  EXPECT_EQ(lowered.dest.value, fetch.dest.value);
-  EXPECT_EQ(count(Opcode::ADD), 4);
-  EXPECT_EQ(only(Opcode::LOG2).output_scale, -1);
-  for (const IrOperand& source : fetch.sources()) EXPECT_EQ(source.value->definitions.size(), 1);
+TEST_F(OtherTargets, AGradientFetchGetsTheLevelOfItsLongerGradient) {
+  // In texels, the gradients are (2, 0, 0) and (0, 4, 3) times this.
+  const std::string fetch = "def c1, 0.25, 0, 0, 9; def c2, 0, 1, 1.5, 9; sample_gradients colour, c1, c1, c2";
+  for (const auto& [dimension, level] : {std::pair{"0x100", 1.0f}, {"0x200", 2.0f}, {"0x300", std::log2(5.0f)}}) {
+    expect_sound(std::string("ps; dcl_sampler(=") + dimension + ");" + fetch);
+    IrInstruction& original = only(Opcode::SAMPLE_GRADIENTS);
+    IrInstruction& lowered = lower_gradient_fetch(original);
+    EXPECT_TRUE(lowered.is(Opcode::FETCH_LEVEL));
+    for (const IrOperand& source : original.sources()) EXPECT_EQ(source.value->definitions.size(), 1);
+
+    supply(Opcode::RESOURCE_SIZE, {8, 4, 2, 1});
+    lowered.rebuild(Opcode::MOVE, {lowered.source(1)});
+    EXPECT_EQ(float_colour()[X], 0.25f);
+    EXPECT_FLOAT_EQ(float_colour()[W], level) << dimension;
+  }
+}
+
+TEST_F(OtherTargets, GradientsAreProjectedOntoEachFaceOfACube) {
+  enable(Option::CUBE_GRADIENTS);
+  // By face: (s, t, major) of a vector.
+  using Face = Vector4 (*)(const Vector4&);
+  const Face faces[] = {[](const Vector4& v) {
+                          return Vector4{-v[Z], -v[Y], v[X]};
+                        },
+                        [](const Vector4& v) {
+                          return Vector4{v[X], v[Z], v[Y]};
+                        },
+                        [](const Vector4& v) {
+                          return Vector4{v[X], -v[Y], v[Z]};
+                        },
+                        [](const Vector4& v) {
+                          return Vector4{v[Z], -v[Y], -v[X]};
+                        },
+                        [](const Vector4& v) {
+                          return Vector4{v[X], -v[Z], -v[Y]};
+                        },
+                        [](const Vector4& v) {
+                          return Vector4{-v[X], -v[Y], -v[Z]};
+                        }};
+  constexpr float S = 0.5f, T = -1, MAJOR = 2;
+  constexpr Vector4 GRADIENT = {1, 3, 8, 0};
+  for (uint32_t face = 0; face < std::size(faces); ++face) {
+    CodeBuilder code = empty_program();
+    const IrOperand gradient = vector_in(code, GRADIENT);
+    expand_cube_coordinates(code, code.copy(0.0f), {gradient});
+    code.move({RegisterFile::EC, 0, Lanes("xy")}, gradient);
+    supply(Opcode::CUBE, {bits_of(T), bits_of(S), bits_of(2 * MAJOR), face});
+
+    const auto [ds, dt, d_major, unused] = faces[face](GRADIENT);
+    const auto slope = [d = d_major](float minor, float d_minor) {
+      return (d_minor * MAJOR - minor * d) / (2 * MAJOR * MAJOR);
+    };
+    EXPECT_EQ(float_colour(), (Vector4{slope(S, ds), slope(T, dt)})) << "face " << face;
+  }
+}
+
+TEST_F(OtherTargets, ReadsKeepWithinTheirResource) {
+  // An array that reports no slices has one.
+  for (const auto& [slice, slices, kept] : {std::tuple{2, 3u, 7.0f}, {3, 3u, 0.0f}, {0, 0u, 7.0f}}) {
+    CodeBuilder code = empty_program();
+    const IrOperand value = code.copy(7.0f);
+    zero_if_index_out_of_range(code, value, code.copy(slice), 0);
+    code.move({RegisterFile::EC, 0}, value);
+    supply(Opcode::RESOURCE_SIZE, {9, 9, slices, 9});
+    EXPECT_EQ(float_colour()[X], kept);
+  }
+
+  // A bias of 1, bounds of 2 and 6, and 5 levels from level 3.
+  target().traits.lod_window_state = 0;
+  target().answers.resource_window.state = 1;
+  Environment environment;
+  environment.inputs[{Slot::Usage::ELEMENT, 0}] = {1, 2, 6};
+  environment.inputs[{Slot::Usage::ELEMENT, 1}] = {0, 3};
+  for (const auto& [wanted, clamped] : {std::pair{3.0f, 2.0f}, {5.0f, 3.0f}, {7.0f, 4.0f}}) {
+    CodeBuilder code = empty_program();
+    const IrOperand level = code.copy(wanted);
+    window_lod_clamp(code, level, 1, 2);
+    code.move({RegisterFile::EC, 0, Lanes("xy")}, level);
+    supply(Opcode::RESOURCE_SIZE, {9, 9, 9, 5});
+    EXPECT_EQ(float_colour(environment), (Vector4{clamped, wanted - 2}));
+  }
 }
 
 TEST_F(OtherTargets, ResourceExpansionsAreWellFormed) {
-  enable(Option::CUBE_GRADIENTS);
   target().limits.resource_record_count = 1;
   target().traits.thread_group_width = 16;
   target().answers.thread_id_channel = InputSlot{};
   CodeBuilder code = empty_program();
-  const IrOperand a = code.copy(1.0f), b = code.copy(2.0f), c = code.copy(3.0f);
+  const IrOperand a = code.copy(1.0f), b = code.copy(2.0f);
 
-  expand_cube_coordinates(code, a, {b, c});
-  zero_if_index_out_of_range(code, a, b, 0);
   zero_if_index_out_of_range(code, a, b, 128);
-  window_lod_clamp(code, c, 1, 2);
   read_through_descriptor(code, b, 3, DescriptorNumber::OF_RESOURCE);
   code.place(make_lane_index_instruction(unit(), make_thread_mask(unit())));
   init_resource_counter(unit(), 0);
 
   EXPECT_EQ(verify(unit()), "") << listing();
-  EXPECT_EQ(count(Opcode::MAD_IEEE), 2);
   EXPECT_EQ(count(Opcode::RESOURCE_SIZE_INDEXED), 1);
-  EXPECT_EQ(count(Opcode::WINDOW_READ), 4);
+  EXPECT_EQ(count(Opcode::WINDOW_READ), 2);
   EXPECT_EQ(only(Opcode::COUNTER_ADDRESS).dest.value, unit().resources[0].counter);
 }
 

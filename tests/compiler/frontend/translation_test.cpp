@@ -56,6 +56,7 @@ TEST_F(Translation, OperationsOfSeveralSources) {
   for (const char* name : {"m4x4", "m4x3", "m3x4", "m3x3", "m3x2"}) {
     expect_right(program(std::string(name) + " r0, r0, -c4.yxwz"));
   }
+  expect_all_right({"dcl_pixel diffuse; dcl_pixel specular; m3x3 r0, r1, diffuse", "add r0, cb0[5].wzyx, cb0[2]"});
 }
 
 // Equal operands tell > from >=.
@@ -138,6 +139,34 @@ TEST_F(Translation, CallsAndReturns) {
   }
 }
 
+TEST_F(Translation, SomeOpcodesSpeakOnlyToTheReader) {
+  const auto tokens_with = [](const std::string& statement) {
+    return assemble("ps; call 1;" + statement + "; call 1; call 1; endmain; func 1; floor colour, c0; endfunc");
+  };
+  inline_calls(true);
+  for (const char* ignored :
+       {"op302", "op122(5)", "op79 40", "op110", "op118(0, 2); raw 40, 40", "comment 1; raw 40"}) {
+    EXPECT_EQ(compile_until(Pass::BUILD_IR, tokens_with(ignored)), compiler::ErrorCode::NONE) << ignored;
+    EXPECT_EQ(count(Opcode::FLOOR), 3) << ignored;
+  }
+  ASSERT_EQ(compile_until(Pass::BUILD_IR, tokens_with("op310")), compiler::ErrorCode::NONE);
+  EXPECT_EQ(count(BlockKind::CALL_BLOCK), 2);
+}
+
+TEST_F(Translation, UnwrittenTemporariesHoldTheDeclaredDefaults) {
+  // x reads 0, y and z read 1, and the second declaration leaves all but y alone.
+  const Tokens tokens = assemble("ps; dcl_lanes(0x25) r0; dcl_lanes(0xfb) r0; dcl_lanes(0) t0; mov colour.xyz, r5");
+  ASSERT_EQ(compile_until(Pass::BUILD_SSA, tokens), compiler::ErrorCode::NONE);
+  EXPECT_EQ(evaluate(unit(), {}).results.outputs[slot_of(il::RegisterType::PIXEL_COLOUR)], (LaneValues{0, 1, 1}));
+}
+
+TEST_F(Translation, LightingRepeatsItsSourceWhereItTakesThree) {
+  target().traits.lighting_takes_one_source = false;
+  expect_all_right({"lighting r0, r1.wzyx"});
+  EXPECT_EQ(count_if([](const auto& i) { return i.is(Opcode::LIGHTING) && i.source(3).value == i.source(1).value; }),
+            1);
+}
+
 TEST_F(Translation, VertexInputsAndOutputs) {
   expect_right(
       "vs; dcl_vertex(3) v1; dcl_vertex(0) v2.yw; add position, v1, v2.ywyw; mov diffuse.xy, v1; mov fog, v1.z");
@@ -175,9 +204,13 @@ TEST_F(Translation, TheRequestSuppliesConstantsThatTheProgramDoesNotDefine) {
 TEST_F(Translation, StrictFormsNeedBothTheControlBitAndTheTarget) {
   for (const bool strict : {false, true}) {
     target().traits.is_strict_target = strict;
-    expect_all_right({"mul(1) r0, r0, r1; mul r0, r0, r2; normalise(1) r0, r0"});
-    EXPECT_EQ(count(Opcode::MUL_IEEE), strict);
-    EXPECT_EQ(count(Opcode::DOT3_IEEE), strict);
+    expect_all_right(
+        {"mul(1) r0, r0, r1; mul r0, r0, r2; normalise(1) r0, r0;"
+         "clamp(1) r0, r0, r1, r2; blend(1) r0, r0, r1, r2; dot4(1) r0.x, r0, r3"});
+    for (const Opcode form : {Opcode::MUL_IEEE, Opcode::MAD_IEEE, Opcode::MAX_IEEE, Opcode::MIN_IEEE, Opcode::DOT3_IEEE,
+                              Opcode::DOT4_IEEE}) {
+      EXPECT_EQ(count(form), strict);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "compiler/opt/jumps/jump_lowering.h"
 #include "tests/compiler/loops/flow_fixture.h"
+#include "tests/models/ir/evaluator.h"
 #include "tests/models/tokens/assembler.h"
 
 namespace tessu::test {
@@ -70,6 +71,29 @@ TEST_F(Unrolling, AddressesInputsAndOutputsDirectly) {
     EXPECT_EQ(check_unrolling_in_ssa_form(assemble(text)), "");
     EXPECT_EQ(count_loops(), 0);
   }
+}
+
+TEST_F(Unrolling, NumbersTheElementsOfAnArray) {
+  target().flags.set(TargetFlag::ARRAYS_IN_REGISTERS);
+  ASSERT_EQ(loops_left_of(program("dcl_array x0[5]; loop; mov x0[loop], r0; add r0, r0, r1; endloop; mov r0, x0[4]")),
+            0);
+  Environment environment;
+  environment.inputs[{Slot::Usage::ELEMENT, 0}] = {1, 2, 3, 4};
+  environment.inputs[{Slot::Usage::ELEMENT, 1}] = {10, 10, 10, 10};
+  EXPECT_EQ(evaluate(unit(), environment).results.outputs[{Slot::Usage::POSITION}], lanes_of({21, 22, 23, 24}));
+}
+
+TEST_F(Unrolling, WritesThroughAnOutputIndexKeepTheirOrder) {
+  const std::string text = program("dcl_range output0, output1; loop; mov output0[r1.x], r0; step; endloop");
+  ASSERT_EQ(compile_until(Pass::BUILD_SSA, assemble(text)), ErrorCode::NONE);
+  const IrInstruction* previous = nullptr;
+  int ordered = 0;
+  for_each_instruction(unit(), [&](const IrInstruction& write) {
+    if (write.dest.file != RegisterFile::ORI) return;
+    ordered += previous && write.producer(write.total_sources()) == previous;
+    previous = &write;
+  });
+  EXPECT_EQ(ordered, 2) << listing();
 }
 
 TEST_F(Unrolling, LoadsIndexedConstantsFromTheirBuffer) {

@@ -1,8 +1,10 @@
 // What the Velkor target adds to a translated program, for the render state and for the hardware.
 #include <gtest/gtest.h>
 
+#include "compiler/core/flow/new_regions.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/code_builder.h"
+#include "tests/models/execution/execution.h"
 #include "tests/models/ir/checked_compiler.h"
 #include "tests/models/ir/evaluator.h"
 #include "tests/models/ir/verifier.h"
@@ -16,14 +18,19 @@ using Type = il::RegisterType;
 
 class Patches : public testing::Test, public CheckedCompiler {
  protected:
-  void build(const std::string& text, Pass last = Pass::BUILD_SSA) {
-    ASSERT_EQ(compile_until(last, assemble(text)), ErrorCode::NONE);
+  void build(const std::string& text) {
+    ASSERT_EQ(compile(assemble(text)), ErrorCode::NONE) << text;
+    finished_ = result;
+    ASSERT_EQ(compile_until(Pass::BUILD_SSA, assemble(text)), ErrorCode::NONE);
     ASSERT_EQ(verify(unit()), "") << listing();
   }
 
+  // Of the patched unit. Its microcode must give the same.
   Results results() const {
     const Evaluation evaluation = evaluate(unit(), environment);
     EXPECT_EQ(evaluation.error, "") << listing();
+    const Execution execution = execute(finished_, environment);
+    EXPECT_EQ(execution.error + differences(evaluation.results, execution.results), "") << to_string(finished_);
     return evaluation.results;
   }
   LaneValues output(Type type) const { return results().outputs[slot_of(type)]; }
@@ -37,6 +44,9 @@ class Patches : public testing::Test, public CheckedCompiler {
   }
 
   Environment environment;
+
+ private:
+  CompileResult finished_{};
 };
 
 TEST_F(Patches, TheRarerKindOfConstantGoesThroughTemporaries) {
@@ -78,6 +88,41 @@ TEST_F(Patches, AFetchJoinsNoGroupAboveAReaderOfItsRegister) {
   target().apply_render_state_patches(unit());
   EXPECT_EQ(reader.next(), &fetch);
   EXPECT_EQ(fetch.fetch.link_count, 1);
+}
+
+TEST_F(Patches, ADividedStreamStepsAtEveryMultipleOfItsDivisor) {
+  render_state().set(StateKey::STREAM_DIVIDED, 2);
+  render_state().stream_divisors[2] = 41;
+  ASSERT_EQ(compile_until(Pass::BUILD_IR, assemble("vs; dcl_vertex(2) v0; mov position, v0")), ErrorCode::NONE);
+  for_each_instruction(unit(), [](IrInstruction& fetch) {
+    if (fetch.is(Opcode::VERTEX_FETCH)) fetch.rebuild(Opcode::MOVE, {fetch.source(1)});
+  });
+  for (const int vertex : {0, 40, 41, 81, 82, 65518}) {
+    environment.inputs[{Slot::Usage::INDEX, il::VERTEX_INDEX_REGISTER}] = {static_cast<float>(vertex)};
+    const int element = vertex / 41;
+    EXPECT_EQ(evaluate(unit(), environment).results.outputs[slot_of(Type::POSITION)][X], element) << vertex;
+  }
+}
+
+TEST_F(Patches, ABranchOnAnIntegerTakesItsThenArmWhereTheRelationHolds) {
+  using Compare = il::BranchCompare;
+  // Whether -1, 0 and 1 stand in the relation to 0.
+  const std::pair<Compare, Lanes> cases[] = {{Compare::NOT_EQUAL, Lanes("xz")},  {Compare::EQUAL, Lanes("y")},
+                                             {Compare::GREATER, Lanes("z")},     {Compare::GREATER_EQUAL, Lanes("yz")},
+                                             {Compare::LESS_EQUAL, Lanes("xy")}, {Compare::LESS, Lanes("x")}};
+  for (const auto& [compare, holds] : cases) {
+    ASSERT_EQ(compile_until(Pass::BUILD_IR, assemble("ps; mov colour, c0")), ErrorCode::NONE);
+    for (int lane : Lanes("xyz")) {
+      Block& block = insert_plain_block_after(*unit().exit().predecessor());
+      IrInstruction& branch = target().lower_value_compare(compare, CodeBuilder(block).copy(lane - 1), 0, block);
+      bind_operands(branch);
+      Block& arm = insert_plain_block_after(block);
+      enclose_in_if(branch, arm, arm);
+      CodeBuilder(arm).move({RegisterFile::EC, 0, Lanes::only(lane)}, 1.0f);
+    }
+    const LaneValues taken = evaluate(unit(), environment).results.outputs[slot_of(Type::PIXEL_COLOUR)];
+    EXPECT_EQ(taken, (LaneValues{holds.has(X), holds.has(Y), holds.has(Z), 0})) << listing();
+  }
 }
 
 TEST_F(Patches, LinkedOutputsTakeThePixelProgramsSlots) {
@@ -138,7 +183,7 @@ TEST_F(Patches, ThePointSizeIsClampedOnlyBetweenKnownBounds) {
 
 TEST_F(Patches, ThePointSizeMayComeFromTheVertex) {
   render_state().set(StateKey::POINT_SIZE_FROM_VERTEX);
-  environment.inputs[{Slot::Usage::ELEMENT, -1}] = {7, 0, 0, 0};
+  environment.inputs[{Slot::Usage::ELEMENT, POINT_SIZE_INPUT}] = {7, 0, 0, 0};
   build("vs; mov position, c0");
   EXPECT_EQ(output(Type::POINT_SIZE), (LaneValues{std::nullopt, 7}));
   EXPECT_TRUE(target().program.point_size_from_vertex);
@@ -167,7 +212,7 @@ TEST_F(Patches, SystemInputsComeOutOfTheWindowPosition) {
   } cases[] = {
       {"dcl_pixel window", "window", {-ORIGIN - 10, ORIGIN + 20, 0, 0}, 10.5f, 20.5f},
       {"dcl_pixel(0xc00) window", "window", {ORIGIN + 10, ORIGIN + 20, 0, 0}, 10, -20},
-      {"dcl_pixel(0xa00) window", "window", {-10, 20, 0, 0}, 11, 21},  // The evaluator's offsets are 1.
+      {"dcl_pixel(0xa00) window", "window", {-10, 20, 0, 0}, 11, 21},  // The models' offsets are 1.
       {"dcl_pixel face", "face.x", {-0.0f, 1, 1, 1}, -1, -1},
       {"dcl_pixel face", "face.x", {0.0f, -1, -1, -1}, 1, 1},
       {"dcl_pixel type23#0", "type23#0", {0, 0, -0.25f, 0.75f}, 0.25f, 0.75f},
@@ -182,13 +227,16 @@ TEST_F(Patches, SystemInputsComeOutOfTheWindowPosition) {
 
 TEST_F(Patches, KillRegionsEndTheProgramEvenAfterAReturn) {
   const char* const text = "ps; mov colour, c0; if_gt c0.x, c0.y; return; endif; mov colour, c1";
-  const Slot parameter{Slot::Usage::GENERIC, 0};
   environment.constants[0] = {1, 0, 0, 0.5f};
   environment.sample = [](int, float u, float) { return Vector4{u, 0, 0, u}; };
   const auto alpha_for = [&](const Vector4& value) -> std::optional<float> {
-    environment.inputs[parameter] = value;
+    environment.inputs[PARAMETER_SLOT] = value;
     return results().killed ? std::nullopt : output(Type::PIXEL_COLOUR)[W];
   };
+
+  render_state().set(StateKey::PARAM_REGISTER);
+  build(text);
+  EXPECT_EQ(count(Opcode::INPUT_DECL), 1);
 
   render_state().set(StateKey::PARAM_KILL);
   build(text);

@@ -1,6 +1,6 @@
 #include "tests/models/execution/execution.h"
 
-#include <set>
+#include <map>
 #include <sstream>
 #include <utility>
 
@@ -15,6 +15,7 @@ using Usage = Slot::Usage;
 using Tables = ResultConstantTables<ResultConstantEntry>;
 
 constexpr size_t WORK_WORD_BYTES = 12;
+constexpr int RESOURCE_BITS = 5;
 
 template <typename Entry>
 std::vector<Entry> rows(const Entry* first, uint32_t count) {
@@ -57,6 +58,7 @@ void load_loop_word(gpu::LoopConstant& loop, uint32_t component, uint32_t value)
 
 float literal_value(const ResultConstantEntry& entry) {
   if (entry.kind == ConstantKind::FLOAT) return float_of(entry.value);
+  if (entry.kind == ConstantKind::WINDOW_OFFSET_X || entry.kind == ConstantKind::WINDOW_OFFSET_Y) return 1;
   const bool is_address = entry.kind == ConstantKind::MEMORY_EXPORT_ADDRESS;
   return is_address ? gpu::stream_address_literal(static_cast<uint32_t>(float_of(entry.value)))[0] : 0;
 }
@@ -95,18 +97,21 @@ std::string load_listed_constants(gpu::Constants& constants, const CompileResult
   return "";
 }
 
+// A word has room for the low bits of an input number only.
+uint32_t resource_of(const ResultOutputEntry& patch) { return patch.input_number & ((1 << RESOURCE_BITS) - 1); }
+
 class EnvironmentResources : public gpu::Resources {
  public:
   EnvironmentResources(const CompileResult& compiled, const Environment& environment) : environment_(environment) {
     if (!compiled.has_vertex_info()) return;
     for (const ResultOutputEntry& patch :
          rows(compiled.vertex.vertex_fetch_patches, compiled.vertex.vertex_fetch_patch_count)) {
-      attached_.insert(patch.input_number);
+      attached_[resource_of(patch)] = patch.input_number;
     }
   }
 
   gpu::Float4 fetch_vertex(uint32_t input, uint32_t /*index*/) override {
-    return attached_.count(input) ? environment_.input({Usage::ELEMENT, static_cast<int>(input)}) : DEFAULT_VALUE;
+    return attached_.count(input) ? environment_.input({Usage::ELEMENT, attached_[input]}) : DEFAULT_VALUE;
   }
   gpu::Float4 sample(const gpu::SampleRequest& request) override {
     return environment_.sample(request.sampler, request.coordinates[0], request.coordinates[1]);
@@ -114,7 +119,7 @@ class EnvironmentResources : public gpu::Resources {
 
  private:
   const Environment& environment_;
-  std::set<uint32_t> attached_;
+  std::map<uint32_t, int> attached_;
 };
 
 std::string check_patches(const VertexProgramInfo& info, const gpu::Program& program) {
@@ -122,7 +127,7 @@ std::string check_patches(const VertexProgramInfo& info, const gpu::Program& pro
     const size_t address = patch.byte_offset / WORK_WORD_BYTES;
     const auto* word =
         address < program.work().size() ? std::get_if<gpu::FetchWord>(&program.work()[address]) : nullptr;
-    if (!word || word->opcode != gpu::FetchOpcode::VERTEX || static_cast<int>(word->resource) != patch.input_number) {
+    if (!word || word->opcode != gpu::FetchOpcode::VERTEX || word->resource != resource_of(patch)) {
       return "the patch of input " + std::to_string(patch.input_number) + " misses its fetch";
     }
   }
@@ -135,6 +140,14 @@ std::vector<gpu::Value> interpolants_of(const CompileResult& compiled, const Env
     registers.resize(std::max<size_t>(registers.size(), input.register_number + 1));
     registers[input.register_number].merge(gpu::Value::of(environment.input(slot_of(input))), lanes_of(input));
   }
+
+  // What the hardware generates comes whole. The result says where the window position goes; the rest follows.
+  if (const PixelStatistics& statistics = compiled.pixel.statistics; statistics.reads_window_position) {
+    registers.resize(std::max<size_t>(registers.size(), statistics.window_position_register + 1));
+    registers[statistics.window_position_register] =
+        gpu::Value::of(environment.input(test::slot_of(il::RegisterType::WINDOW_POSITION)));
+  }
+  if (environment.inputs.count(PARAMETER_SLOT)) registers.push_back(gpu::Value::of(environment.input(PARAMETER_SLOT)));
   return registers;
 }
 

@@ -56,6 +56,7 @@ Slot slot_of(const Declaration& declaration, int lane) {
   for (const auto& [file, type] : TYPES) {
     if (file == declaration.file) return test::slot_of(type, std::max(declaration.index, 0));
   }
+  if (declaration.file == File::PARAM) return PARAMETER_SLOT;
   const DeclComponent& component = declaration.components[lane];
   return {static_cast<Slot::Usage>(component.code), component.index};
 }
@@ -226,16 +227,16 @@ class Evaluator {
     if (instruction.is(OpcodeCategory::KILL, OpcodeCategory::SCALAR_KILL, Opcode::KILL_NEGATIVE))
       return kill(instruction);
     if (is_indexed_write(instruction)) return write_array(instruction);
+    if (instruction.is(Opcode::LDS_WRITE, Opcode::LDS_WRITE_PAIR, Opcode::FACTOR_WRITE)) return share(instruction);
     if (is_export_instruction(instruction) || is_colour_fog_export(instruction))
       return publish(instruction, read(instruction.source(1)));
     if (is_branch(instruction) ||
-        instruction.is(OpcodeCategory::EXPORT_MARKER, Opcode::LOOP_CONTROL, Opcode::INT_LOOP_CONTROL))
+        instruction.is(OpcodeCategory::EXPORT_MARKER, Opcode::LOOP_CONTROL, Opcode::INT_LOOP_CONTROL, Opcode::BARRIER))
       return;
 
     const Value result = result_of(instruction);
     const bool names_output = instruction.dest.file == File::MEM || instruction.declaration.file != File::U;
-    if (names_output && instruction.has(InstructionFlag::FIXED_WRITE))
-      return publish(instruction, result);
+    if (names_output && instruction.has(InstructionFlag::FIXED_WRITE)) return publish(instruction, result);
     if (instruction.dest.file == File::ADDR) stream_address_ = result;
     if (instruction.dest.file == File::OLI) indexed_output_ = instruction.dest.index_value + loop_index();
     write(instruction, result);
@@ -253,6 +254,7 @@ class Evaluator {
         return select(element(instruction.fetch.input_number), instruction.fetch.select);
       case OpcodeCategory::FETCH:
       case OpcodeCategory::FETCH_WIDE: return sample(instruction);
+      case OpcodeCategory::LDS_READ: return shared_word(instruction);
       case OpcodeCategory::MIX: return mix(instruction);
       case OpcodeCategory::INDEXED_COPY: return indexed_copy(instruction);
       case OpcodeCategory::LOOP_INDEX: return indexed(instruction.dest, loop_index());
@@ -295,7 +297,8 @@ class Evaluator {
 
   Value interpolant(const Declaration& declaration) const {
     Value value;
-    for (int lane : ALL_LANES) value[lane] = bits_of(environment_.input(slot_of(declaration, lane))[declaration.channels[lane]]);
+    for (int lane : ALL_LANES)
+      value[lane] = bits_of(environment_.input(slot_of(declaration, lane))[declaration.channels[lane]]);
     return value;
   }
 
@@ -362,6 +365,23 @@ class Evaluator {
     const Value value = read(access.source(1));
     Value& element = arrays_[{access.dest.file, access.dest.number, element_index(access)}];
     for (int lane : access.written_lanes()) element[lane] = written(access, lane, value[lane]);
+  }
+
+  Value shared_word(const IrInstruction& access) {
+    const Channel address = bits_of(static_cast<float>(defined(read(access.source(1))[X])));
+    return {address, address, address, address};
+  }
+
+  void share(const IrInstruction& access) {
+    const Value first = read(access.source(1));
+    const auto store = [&](int stream, int offset, Channel word) {
+      results_.memory[{stream, static_cast<int>(defined(first[X])) + offset}][X] = float_of(defined(word));
+    };
+    if (access.is(Opcode::FACTOR_WRITE)) return store(FACTOR_STREAM, 0, first[Y]);
+    store(SHARED_STREAM, 0, read(access.source(2))[X]);
+    if (access.is(Opcode::LDS_WRITE_PAIR)) {
+      store(SHARED_STREAM, access.index.distance * int{sizeof(float)}, read(access.source(3))[X]);
+    }
   }
 
   void kill(const IrInstruction& instruction) {

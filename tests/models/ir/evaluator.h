@@ -12,6 +12,11 @@
 
 namespace tessu::test {
 
+// Each word of the local data share reads as its own address. What is written there, and to the tessellator, shows
+// among the memory writes of these two streams, with the address for a vertex.
+constexpr int SHARED_STREAM = -1;
+constexpr int FACTOR_STREAM = -2;
+
 struct Evaluation {
   Results results;
   std::string error;  // It branched on an undefined lane, ran too long, or met an opcode without a known meaning.

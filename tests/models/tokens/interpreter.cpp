@@ -242,7 +242,9 @@ class Interpreter {
   }
 
   Estimates read(const Operand& source, int row = 0) {
-    return meaningful(modified(registers_.read(locate(source, row)), source.source_modifier()));
+    const Location location =
+        source.type == Type::DIFFUSE && row > 0 ? Location{Type::SPECULAR, 0} : locate(source, row);
+    return meaningful(modified(registers_.read(location), source.source_modifier()));
   }
 
   std::vector<Estimates> read_sources(const Instruction& instruction) {

@@ -50,6 +50,9 @@ struct Slot {
 // The slot of a register that no declaration gives a usage.
 Slot slot_of(il::RegisterType type, int number = 0);
 
+// The input that the kill regions of the render state test, which no program can name.
+constexpr Slot PARAMETER_SLOT{Slot::Usage::SYSTEM, -1};
+
 // A different smooth picture for each sampler, with values in 0..1.
 Vector4 smooth_texture(int sampler, float u, float v);
 

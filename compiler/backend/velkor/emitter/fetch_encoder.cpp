@@ -34,7 +34,7 @@ FetchOperation operation_of(Opcode opcode, const IrInstruction& fetch) {
 void list_patch(ShaderUnit& unit, const FetchAttributes& fetch, int word_index) {
   if (!unit.is_vertex()) unit.abort(ErrorCode::UNSUPPORTED);
   VertexProgramInfo& info = unit.compiler().result().vertex;
-  if (info.vertex_fetch_patch_count == MAX_VERTEX_FETCH_PATCHES || fetch.input_number < 0 ||
+  if (info.vertex_fetch_patch_count == MAX_VERTEX_FETCH_PATCHES || fetch.input_number < POINT_SIZE_INPUT ||
       fetch.input_number >= MAX_VERTEX_INPUTS) {
     unit.abort(ErrorCode::INTERFACE_LIMIT);
   }
@@ -52,7 +52,9 @@ void encode_vertex_fetch(MicrocodeBuffer& code, const IrInstruction& fetch, Pred
   const FetchOperation operation = operation_of(fetch.opcode(), fetch);
   const int input = fetch.fetch.input_number;
   list_patch(fetch.unit(), fetch.fetch, code.work_count());
-  target.append_input_declaration({LinkageUsage::GENERIC, input, input, operation.mask.lanes(), operation.dest});
+  if (input != POINT_SIZE_INPUT) {
+    target.append_input_declaration({LinkageUsage::GENERIC, input, input, operation.mask.lanes(), operation.dest});
+  }
   code.append_fetch(encode_vertex_fetch_word(operation, fetch.fetch, target.element_description(input), predicate));
 }
 

@@ -10,7 +10,7 @@ void GpuTarget::apply_render_state_patches(ShaderUnit& unit) {
   if (unit.is_vertex()) {
     if (unit.option_enabled(Option::GROUP_WINDOWED_READS)) group_windowed_input_reads(unit);
     // The number of the vertex arrives whether or not the program reads it.
-    unit.registers.get_register(RegisterFile::SI, 0);
+    unit.registers.get_register(RegisterFile::SI, il::VERTEX_INDEX_REGISTER);
     patch_vertex_shader(*this, unit);
   }
   if (unit.is_pixel()) patch_pixel_shader(*this, unit);

@@ -10,9 +10,7 @@
 namespace tessu::compiler {
 namespace {
 
-constexpr int POINT_SIZE_INPUT = -1;  // An element that no program can name.
 constexpr int POINT_SIZE_CLAMP_SWITCHES = 5;
-constexpr int STREAM_INDEX_INPUT = 2;  // In file SI: the vertex's place in the memory stream.
 
 // At the top of EXIT, the move precedes the export that naming the output may add.
 void write_output(ShaderUnit& unit, const Destination& output, const IrOperand& value) {
@@ -66,7 +64,7 @@ void append_position_memory_export(ShaderUnit& unit, Register& position) {
             {projected, float_literal(unit, 0, 0, 0.75f, 0), swizzle(projected, "xyww")});
 
   MemoryExport store;
-  store.index = {RegisterFile::SI, STREAM_INDEX_INPUT};
+  store.index = {RegisterFile::SI, il::STREAM_INDEX_REGISTER};
   store.value = packed;
   store.lanes = Lanes("xyz");
   append_memory_export(unit.exit(), store);

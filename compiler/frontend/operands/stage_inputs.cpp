@@ -1,44 +1,11 @@
-#include "compiler/frontend/operands/special_sources.h"
+#include "compiler/frontend/operands/stage_inputs.h"
 
-#include "compiler/core/context/result_writers.h"
 #include "compiler/frontend/operands/input_registers.h"
 
 namespace tessu::compiler {
 namespace {
 
 using Type = il::RegisterType;
-
-// Global memory and input windows are addressed by lane.
-constexpr int LANES_PER_VECTOR_SHIFT = 2;
-
-constexpr int BUFFER_INDEX_REGISTER = 1;
-
-// Arrays and buffers
-
-// Chooses a buffer at run time.
-IrOperand load_address_register(Translation& translation, const IndexPart& part) {
-  CodeBuilder& code = translation.code;
-  const IrOperand address(RegisterFile::AR, 0);
-  const IrOperand buffer(RegisterFile::CF_INDEX, BUFFER_INDEX_REGISTER);
-  IndexPart without_offset = part;
-  without_offset.immediate.reset();
-  code.emit(Opcode::INDEXED_COPY, into(address), {add_index_offset(translation, without_offset)}).index.conversion =
-      IndexConversion::NONE;
-  code.emit(Opcode::SET_RESOURCE_INDEX, into(buffer), {splat(address, X)});
-  return buffer;
-}
-
-IrOperand indexed_storage(Translation& translation, const InputOperand& source) {
-  if (source.second && source.index) return load_address_register(translation, source);
-  if (source.type == Type::THIS_BUFFER) return {RegisterFile::CB, translation.target.traits.special_register_number};
-
-  IrOperand storage = named_register(translation, source);
-  if (source.type == Type::CONSTANT_BUFFER) {
-    storage.number += translation.resource_bases().constant_buffer;
-    mark_constant_buffer_used(translation.unit.compiler(), storage.number);
-  }
-  return storage;
-}
 
 // Inputs of primitives
 
@@ -124,8 +91,8 @@ IrOperand translate_2d_indexed_source(Translation& translation, const IndexPart&
 }
 
 IrOperand translate_windowed_source(Translation& translation, const IndexPart& input) {
-  translation.record.interface_flags.set(translation.unit.is_vertex() ? InterfaceFlag::VERTEX_INPUT_BY_INDEX
-                                                                      : InterfaceFlag::INTERPOLANT_BY_INDEX);
+  TranslationRecord& record = translation.record;
+  (translation.unit.is_vertex() ? record.indexes_vertex_inputs : record.indexes_interpolants) = true;
   return index_relative_register(translation, add_index_offset(translation, input), 0);
 }
 
@@ -150,49 +117,7 @@ std::optional<IrOperand> translate_input(Translation& translation, const InputOp
 
 }  // namespace
 
-void place_indexed_access(Translation& translation, IrInstruction& access, int index_source, Type type,
-                          const IndexPart& element) {
-  const TargetDescription& target = translation.target;
-  const bool by_loop = element.relative && element.relative->by_loop_counter;
-  if (!target.flags.has_any({TargetFlag::BUFFERS_AND_ARRAYS, TargetFlag::ARRAYS_IN_REGISTERS})) {
-    translation.unit.abort(ErrorCode::UNSUPPORTED);
-  }
-  if (element.relative && !by_loop) translation.unit.abort(ErrorCode::BAD_RELATIVE_ADDRESS);
-
-  IrOperand index;
-  if (by_loop) {
-    translation.record.interface_flags.set(InterfaceFlag::ARRAY_BY_LOOP);
-    index = loop_relative_register(translation, RegisterFile::TRI, element.immediate.value_or(0));
-  } else {
-    index = element_index(translation, element, type == Type::GLOBAL ? LANES_PER_VECTOR_SHIFT : 0);
-  }
-  if (!target.accepts_operand_swizzle(access, index_source, index.swizzle)) index = translation.code.copy(index);
-  access.set_source(index_source, index);
-  translation.code.place(access);
-}
-
-IrOperand translate_indexed_source(Translation& translation, const InputOperand& source) {
-  CodeBuilder& code = translation.code;
-  const IndexPart& element = source.second ? *source.second : source;
-  const IrOperand value = code.temporary();
-
-  if (source.type == Type::IMMEDIATE_BUFFER) {
-    IrInstruction& read = code.make(Opcode::IMMEDIATE_BUFFER_READ, into(value), {});
-    read.set_source(2, {RegisterFile::ICB, -1});  // The buffer as a whole.
-    place_indexed_access(translation, read, 1, source.type, element);
-    return value;
-  }
-
-  const IrOperand storage = indexed_storage(translation, source);
-  const bool is_buffer = is_one_of(storage.file, RegisterFile::CB, RegisterFile::CF_INDEX);
-  IrInstruction& read =
-      code.make(is_buffer ? Opcode::CONSTANT_BUFFER_READ : Opcode::INDEXED_READ, into(value), {storage});
-  read.index.array = storage.file == RegisterFile::CF_INDEX ? source.offset() : storage.number;
-  place_indexed_access(translation, read, 2, source.type, element);
-  return value;
-}
-
-std::optional<IrOperand> translate_special_source(Translation& translation, const InputOperand& source) {
+std::optional<IrOperand> translate_stage_input(Translation& translation, const InputOperand& source) {
   switch (source.type) {
     case Type::INPUT: return translate_input(translation, source);
     case Type::INPUT_ELEMENT: return translate_buffer_element_read(translation, source, PatchPoints::INPUT);
@@ -200,12 +125,8 @@ std::optional<IrOperand> translate_special_source(Translation& translation, cons
     case Type::PATCH_CONSTANT:
       return translation.memory.read_patch_constant(translation.code,
                                                     element_index(translation, source, BYTES_PER_VECTOR_SHIFT));
-    default: break;
+    default: return std::nullopt;
   }
-  const bool indexed = is_memory_type(source.type) ||
-                       is_one_of(source.type, Type::CONSTANT_BUFFER, Type::THIS_BUFFER) ||
-                       (source.type == Type::IMMEDIATE_BUFFER && source.index);
-  return indexed ? std::optional(translate_indexed_source(translation, source)) : std::nullopt;
 }
 
 }  // namespace tessu::compiler

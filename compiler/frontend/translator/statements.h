@@ -1,5 +1,5 @@
-// The input instructions that describe registers, samplers and constants rather than compute, and the two that read a
-// vertex from its streams and write one back.
+// The input instructions that compute nothing: they describe registers, samplers and constants, or move a vertex from
+// and to its streams.
 #pragma once
 
 #include "compiler/frontend/context/translation.h"
@@ -9,10 +9,15 @@ namespace tessu::compiler {
 
 using Statement = void(Translation&, const InputInstruction&);
 
+// declarations.cpp
 Statement declare_input_range, declare_lane_codes, declare_pixel_input, declare_interface_input;
-Statement declare_interface_output, declare_sampler, declare_array, define_constant;
+Statement declare_interface_output, declare_sampler, declare_array;
+
+// vertex_streams.cpp
 Statement declare_vertex_input, fetch_vertex, write_stream;
 
+// constant_definitions.cpp
+Statement define_constant;
 // Gives the constants that the program names the values that the request knows, unless the program defines them.
 void declare_request_constants(ShaderUnit& unit);
 
