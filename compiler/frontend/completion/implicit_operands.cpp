@@ -34,8 +34,9 @@ void keep_unwritten_lanes(IrInstruction& instruction) {
 
 void complete_operands(IrInstruction& instruction) {
   if (instruction.is(Opcode::KILL_NEGATIVE)) write_kill_register(instruction);
-  if (is_lds_operation(instruction) && writes_temp_register(instruction))
+  if (is_lds_operation(instruction) && writes_temp_register(instruction)) {
     follow_last_access(instruction, RegisterFile::LDS);
+  }
 
   Register* const written = instruction.dest.value;
   if (!written || is_one_of(written->file, RegisterFile::OLI, RegisterFile::ORI) || is_sbi_move(instruction)) return;

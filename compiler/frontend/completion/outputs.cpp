@@ -81,8 +81,9 @@ void complete_outputs(ShaderUnit& unit) {
 
 void complete_output_masks(ShaderUnit& unit) {
   for (IrInstruction& output : unit.exit().instructions()) {
-    if (!is_export_instruction(output) || output.dest.file == RegisterFile::ES || output.info().capability.supported)
+    if (!is_export_instruction(output) || output.dest.file == RegisterFile::ES || output.info().capability.supported) {
       continue;
+    }
     if (unit.option_enabled(Option::SPLIT_EXPORT_ALPHA)) {
       split_off_all_but_alpha(output);
     } else if (unit.option_enabled(Option::SPLIT_EXPORT_LANES)) {

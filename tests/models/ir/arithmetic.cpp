@@ -194,12 +194,13 @@ std::optional<Channel> reduce(Opcode opcode, const std::vector<Value>& s) {
   }
 }
 
-// (1, max(x, 0), x > 0 ? y^w : 0, 1)
+// (1, max(x, 0), x > 0 and y > 0 ? y^w : 0, 1)
 Value lighting(const Value& s) {
   const Channel one = bits_of(1.0f);
   const Channel power =
       apply(Opcode::EXP2, apply(Opcode::MUL, apply(Opcode::LOG2, apply(Opcode::MAX, s[Y], 0), 0), s[W]), 0);
-  return {one, apply(Opcode::MAX, s[X], 0), apply(Opcode::SELECT_GREATER, s[X], power, 0), one};
+  const Channel highlight = apply(Opcode::SELECT_GREATER, s[Y], power, 0);
+  return {one, apply(Opcode::MAX, s[X], 0), apply(Opcode::SELECT_GREATER, s[X], highlight, 0), one};
 }
 
 }  // namespace
