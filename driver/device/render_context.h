@@ -15,6 +15,12 @@
 
 namespace tessu {
 
+// What the render library was last told of the states that depend on the targets, whatever has become of those since.
+struct TargetDependentState {
+  bool blends_with_target_alpha = true;
+  float depth_offset = 0;
+};
+
 class RenderContext final : public ResourceOwner, public ContextHandle {
  public:
   explicit RenderContext(DeviceObject& device);
@@ -43,7 +49,7 @@ class RenderContext final : public ResourceOwner, public ContextHandle {
   Presentation presentation{};
   bool in_scene = false;
   bool has_been_asked_for_lighting = false;
-  bool blends_with_target_alpha = true;  // Of the factors last sent, whatever has become of their target since.
+  TargetDependentState sent;
   RenderContext* next_on_device = nullptr;
 
  private:

@@ -158,6 +158,8 @@ TEST_F(States, SomeStatesDependOnTheTargets) {
   EXPECT_EQ(submitted_calls(), (Calls{"pw_resolve(7)", "pw_context_setrendertargets(1, 0)"}));
   context.set(RS::DEPTH_BIAS, 0.5f);
   EXPECT_EQ(submitted_calls("pw_polygon"), Calls{"pw_polygon_offset(0, 512)"});
+  context.set_render_target(opaque, context.depth_buffer());
+  EXPECT_EQ(submitted_calls("pw_polygon"), Calls{"pw_polygon_offset(0, 131072)"});
 
   context.set_viewport({1, 2, 3, 4, 0.25f, 0.5f});
   EXPECT_EQ(submitted_calls(),

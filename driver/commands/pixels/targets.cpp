@@ -69,7 +69,7 @@ Result set_render_target(RenderContext& context, const SetRenderTargetCommand& c
 
   context.render_target = target;
   if (depth) context.depth_stencil = depth;
-  suit_blend_factors_to_target(context);
+  suit_states_to_targets(context);
   return Result::OK;
 }
 

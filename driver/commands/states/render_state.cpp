@@ -36,23 +36,33 @@ void apply_raster_state(const RenderContext& context) {
   }
 }
 
-void apply_depth_state(const RenderContext& context) {
-  // The library's units of polygon offset in a depth bias of 1, for 32-bit and for 16-bit depth surfaces.
-  constexpr float DEEP_BIAS_UNITS = 262144.0f;
-  constexpr float SHALLOW_BIAS_UNITS = 1024.0f;
+// The library's units of polygon offset in a depth bias of 1.
+float depth_bias_units(const Surface& depth_stencil) {
+  constexpr float IN_32_BITS = 262144.0f;
+  constexpr float IN_16_BITS = 1024.0f;
+  return depth_stencil.bytes_per_pixel() == sizeof(uint32_t) ? IN_32_BITS : IN_16_BITS;
+}
 
+float depth_offset(const RenderContext& context) {
+  return context.state.render_states.as_float(State::DEPTH_BIAS) * depth_bias_units(*context.depth_stencil);
+}
+
+void apply_polygon_offset(RenderContext& context) {
+  const float slope = context.state.render_states.as_float(State::SLOPE_SCALED_DEPTH_BIAS);
+  const float offset = depth_offset(context);
+  pw_state_enables(context.library(), PwEnable::POLYGON_OFFSET, offset != 0 || slope != 0);
+  pw_polygon_offset(context.library(), slope, offset);
+  context.sent.depth_offset = offset;
+}
+
+void apply_depth_state(RenderContext& context) {
   if (!context.depth_stencil) return;
   PwContext* library = context.library();
   const RenderStates& states = context.state.render_states;
   pw_state_enables(library, PwEnable::DEPTH_TEST, states.is_on(State::DEPTH_ENABLE));
   pw_depth_func(library, counted_from_zero<PwCompare>(states[State::DEPTH_FUNCTION]));
   pw_depth_mask(library, states.is_on(State::DEPTH_WRITE_ENABLE));
-
-  const float bias = states.as_float(State::DEPTH_BIAS);
-  const float slope = states.as_float(State::SLOPE_SCALED_DEPTH_BIAS);
-  const bool deep = context.depth_stencil->bytes_per_pixel() == sizeof(uint32_t);
-  pw_state_enables(library, PwEnable::POLYGON_OFFSET, bias != 0 || slope != 0);
-  pw_polygon_offset(library, slope, bias * (deep ? DEEP_BIAS_UNITS : SHALLOW_BIAS_UNITS));
+  apply_polygon_offset(context);
 }
 
 struct BlendRow {
@@ -101,7 +111,7 @@ void apply_blend_factors(RenderContext& context) {
   const PwBlendFactor source = colour_factor(context, State::SOURCE_BLEND);
   const PwBlendFactor destination = colour_factor(context, State::DESTINATION_BLEND);
   pw_blend_func(context.library(), source, destination, alpha_factor(source), alpha_factor(destination));
-  context.blends_with_target_alpha = target_has_alpha(context);
+  context.sent.blends_with_target_alpha = target_has_alpha(context);
 }
 
 Result apply_blend_state(RenderContext& context) {
@@ -219,8 +229,10 @@ Result set_render_state(RenderContext& context, const SetRenderStateCommand& com
   return apply(context, command.state, command.value);
 }
 
-void suit_blend_factors_to_target(RenderContext& context) {
-  if (context.blends_with_target_alpha != target_has_alpha(context)) apply_blend_factors(context);
+void suit_states_to_targets(RenderContext& context) {
+  if (context.sent.blends_with_target_alpha != target_has_alpha(context)) apply_blend_factors(context);
+  const float offset = context.sent.depth_offset;
+  if (offset != 0 && context.depth_stencil && offset != depth_offset(context)) apply_polygon_offset(context);
 }
 
 void apply_color_mask(const RenderContext& context) {

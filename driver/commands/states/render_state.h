@@ -9,8 +9,9 @@ namespace tessu {
 
 Result set_render_state(RenderContext& context, const SetRenderStateCommand& command);
 
-// The factors that read the destination's alpha are sent as constants for a target that has none.
-void suit_blend_factors_to_target(RenderContext& context);
+// Sends again what was worked out for targets of other formats: the blend factors, which are constants where the target
+// has no alpha to read, and the depth bias, which is in units of the depth surface.
+void suit_states_to_targets(RenderContext& context);
 
 void apply_color_mask(const RenderContext& context);
 

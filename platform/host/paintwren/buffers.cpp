@@ -48,9 +48,7 @@ void pw_vbo_sync_client_buffer(PwVbo* buffer, void* client_copy, uint32_t size) 
   std::copy_n(buffer->bytes.begin(), std::min<size_t>(size, buffer->bytes.size()), static_cast<uint8_t*>(client_copy));
 }
 
-void pw_vbo_setelements_stride(PwVbo* buffer, uint32_t stride) {
-  admit_call(__func__, stride);
-  buffer->stride = stride;
-}
+// Draws go by the stride in each attribute record.
+void pw_vbo_setelements_stride(PwVbo*, uint32_t stride) { admit_call(__func__, stride); }
 
 }  // namespace tessu

@@ -36,8 +36,6 @@ struct RasterState {
   PwPolygonMode polygon_mode[FACE_COUNT] = {PwPolygonMode::FILLED, PwPolygonMode::FILLED};
   float offset_slope_factor = 0;
   float offset_units = 0;
-  float line_width = 1;
-  float point_size = 1;
   uint32_t smooth_registers = ~0u;
   uint32_t wrapped_channels[2] = {};
 };

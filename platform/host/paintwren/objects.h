@@ -34,11 +34,7 @@ struct SamplingState {
   PwFilter mip_filter = PwFilter::BASE_LEVEL_ONLY;
   PwAddressMode address_u = PwAddressMode::WRAP;
   PwAddressMode address_v = PwAddressMode::WRAP;
-  PwAddressMode address_w = PwAddressMode::WRAP;
   float lod_bias = 0;  // In levels.
-  uint32_t anisotropy_code = 0;
-  bool magnify_anisotropic = false;
-  bool minify_anisotropic = false;
 };
 
 }  // namespace host
@@ -56,7 +52,6 @@ struct PwTexture : host::Counted {
 
 struct PwVbo : host::Counted {
   std::vector<uint8_t> bytes;
-  uint32_t stride = 0;
   bool cache_valid = false;
 };
 

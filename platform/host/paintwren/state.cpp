@@ -49,16 +49,6 @@ void pw_polygon_offset(PwContext* context, float slope_factor, float units) {
   context->raster.offset_units = units;
 }
 
-void pw_line_width(PwContext* context, float width) {
-  admit_call(__func__, width);
-  context->raster.line_width = width;
-}
-
-void pw_point_size(PwContext* context, float size) {
-  admit_call(__func__, size);
-  context->raster.point_size = size;
-}
-
 void pw_shade_mode_mask(PwContext* context, uint32_t smooth_registers) {
   admit_call(__func__, smooth_registers);
   context->raster.smooth_registers = smooth_registers;
@@ -146,6 +136,8 @@ void pw_clear_stencil(PwContext* context, uint32_t stencil) {
 }
 
 // The stand-in works only in the modes that the driver asks for, and leaves fog to the pixel program.
+void pw_line_width(PwContext*, float width) { admit_call(__func__, width); }
+void pw_point_size(PwContext*, float size) { admit_call(__func__, size); }
 void pw_sample_coverage(PwContext*, float coverage, bool inverted) { admit_call(__func__, coverage, inverted); }
 void pw_pixel_center(PwContext*, PwPixelCentre centre) { admit_call(__func__, centre); }
 void pw_round_mode(PwContext*, PwRoundMode mode) { admit_call(__func__, mode); }

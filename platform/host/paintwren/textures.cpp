@@ -48,11 +48,8 @@ void pw_texture_setstate(PwTexture* texture, PwTextureState state, uint32_t valu
     case PwTextureState::MIP_FILTER: sampling.mip_filter = PwFilter{value}; break;
     case PwTextureState::ADDRESS_U: sampling.address_u = PwAddressMode{value}; break;
     case PwTextureState::ADDRESS_V: sampling.address_v = PwAddressMode{value}; break;
-    case PwTextureState::ADDRESS_W: sampling.address_w = PwAddressMode{value}; break;
     case PwTextureState::LOD_BIAS: sampling.lod_bias = decode_lod_bias(value); break;
-    case PwTextureState::MAX_ANISOTROPY: sampling.anisotropy_code = value; break;
-    case PwTextureState::MAGNIFY_ANISOTROPIC: sampling.magnify_anisotropic = value != 0; break;
-    case PwTextureState::MINIFY_ANISOTROPIC: sampling.minify_anisotropic = value != 0; break;
+    default: break;  // Textures here are flat, and filtered without anisotropy.
   }
 }
 
