@@ -3,6 +3,7 @@
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/ir/shader_unit.h"
+#include "compiler/core/rewrite/terms.h"
 
 namespace tessu::compiler {
 namespace {
@@ -25,7 +26,7 @@ IrInstruction* copied_input(const IrInstruction& instruction) {
   if (!instruction.is(Opcode::MUL)) return nullptr;
 
   const int input = reads_input_unchanged(instruction.source(1), lanes) ? 1 : 2;
-  const IrOperand& factor = instruction.source(input == 1 ? 2 : 1);
+  const IrOperand& factor = instruction.source(other_source(input));
   const bool is_copy = reads_input_unchanged(instruction.source(input), lanes) &&
                        source_common_constant(factor, lanes) == LiteralKey::of_float(1);
   return is_copy ? instruction.producer(input) : nullptr;

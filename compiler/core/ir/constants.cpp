@@ -71,10 +71,6 @@ std::optional<LiteralKey> source_common_constant(const IrOperand& operand, Lanes
   return LiteralKey{common.kind, operand.apply_modifiers(common.bits)};
 }
 
-bool source_constants_match(const IrOperand& operand, Lanes lanes, const ChannelValues& values) {
-  return all_selected(operand, lanes, [&](int lane, LiteralKey key) { return key.bits == values[lane]; });
-}
-
 bool source_is_nonnegative_float(const IrOperand& operand) {
   return all_selected(operand, ALL_LANES, [](int, LiteralKey key) {
     return key.kind == LiteralKind::FLOAT && (is_signed_zero(key.bits) || (key.bits & SIGN_BIT) == 0);

@@ -26,8 +26,6 @@ std::optional<LiteralKey> source_constant(const IrOperand& operand, int lane);
 std::optional<ChannelValues> source_constant_values(const IrOperand& operand, Lanes lanes);
 // The one value that all the given lanes read, after the operand's modifiers. +0.0 and -0.0 count as one.
 std::optional<LiteralKey> source_common_constant(const IrOperand& operand, Lanes lanes);
-// The given lanes read these bits, before the operand's modifiers.
-bool source_constants_match(const IrOperand& operand, Lanes lanes, const ChannelValues& values);
 // No lane reads anything but a float that is zero or positive, before the operand's modifiers.
 bool source_is_nonnegative_float(const IrOperand& operand);
 

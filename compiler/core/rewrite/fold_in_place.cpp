@@ -1,22 +1,18 @@
 #include "compiler/core/rewrite/fold_in_place.h"
 
-#include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/constants.h"
-#include "compiler/core/opcodes/folding.h"
 #include "compiler/core/registers/literal_pool.h"
+#include "compiler/core/rewrite/lane_folding.h"
 
 namespace tessu::compiler {
 namespace {
 
-std::optional<uint32_t> fold_lane(const IrInstruction& instruction, int lane) {
-  uint32_t values[2] = {};
-  for (int k : instruction.source_indices()) {
+std::optional<uint32_t> fold_literals(const IrInstruction& instruction, int lane) {
+  return fold_sources(instruction, [&](int k) {
     const std::optional<LiteralKey> constant =
         source_constant(instruction.source(k), source_lane(instruction, k, lane));
-    if (!constant) return {};
-    values[k - 1] = constant->bits;
-  }
-  return fold_component(instruction.opcode(), values[0], values[1]);
+    return constant ? std::optional(constant->bits) : std::nullopt;
+  });
 }
 
 }  // namespace
@@ -28,7 +24,7 @@ bool fold_in_place(IrInstruction& instruction) {
   // A lane that is not written repeats the first that is, and so takes no channel of the literal.
   ChannelValues results{};
   for (int lane : ALL_LANES) {
-    const std::optional<uint32_t> result = fold_lane(instruction, lanes.has(lane) ? lane : lanes.first());
+    const std::optional<uint32_t> result = fold_literals(instruction, lanes.has(lane) ? lane : lanes.first());
     if (!result) return false;
     results[lane] = *result;
   }

@@ -6,6 +6,7 @@
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/literal_pool.h"
+#include "compiler/core/rewrite/terms.h"
 
 namespace tessu::compiler {
 namespace {
@@ -24,9 +25,7 @@ bool belongs_second(const IrInstruction& instruction) {
 }  // namespace
 
 void reduce_to_move(IrInstruction& instruction, int k) {
-  IrOperand source = instruction.source(k);
-  if (instruction.info().runs_on_scalar_unit()) source = source.swizzled(Swizzle::replicate(scalar_source_lane(k)));
-  instruction.rebuild(Opcode::MOVE, {source});
+  instruction.rebuild(Opcode::MOVE, {source_by_lane(instruction, k)});
 }
 
 bool rewrite_select_opcode(IrInstruction& select, int kept) {
@@ -53,6 +52,20 @@ bool rewrite_select_opcode(IrInstruction& select, int kept) {
     return true;
   }
   return false;
+}
+
+bool has_level_zero_form(const IrInstruction& fetch) {
+  if (!fetch.info().has(OpcodeInfo::EXPLICIT_LEVEL)) return false;
+  const OpcodeInfo& form = fetch.unit().opcode_info(related_fetch_opcode(fetch.opcode()));
+  return form.capability.supported && form.source_count == fetch.source_count();
+}
+
+// The shifted forms keep in w whatever comes last, which is now what was in z.
+void take_level_zero_form(IrInstruction& fetch) {
+  const Swizzle swizzle = fetch.source(1).swizzle;
+  const bool shifted = fetch.info().has(OpcodeInfo::SHIFTED_COORDINATE);
+  fetch.set_swizzle(1, shifted ? swizzle.with(W, swizzle[Z]).with(Z, SELECT_NONE) : swizzle.with(W, SELECT_NONE));
+  fetch.change_opcode(related_fetch_opcode(fetch.opcode()));
 }
 
 void drop_unread_sources(IrInstruction& instruction) {

@@ -12,6 +12,10 @@ void reduce_to_move(IrInstruction& instruction, int k);
 // `kept`, 2 or 3. That value follows as an extra source. Answers false when the move could not do the same.
 bool rewrite_select_opcode(IrInstruction& select, int kept);
 
+// A fetch with an explicit level has a form for level 0, and the target has that form; and changing to it.
+bool has_level_zero_form(const IrInstruction& fetch);
+void take_level_zero_form(IrInstruction& fetch);
+
 // Removes the sources whose swizzles select nothing.
 void drop_unread_sources(IrInstruction& instruction);
 

@@ -4,6 +4,7 @@
 
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/rewrite/instruction_rewrites.h"
 #include "compiler/core/rules/algebra.h"
 
 namespace tessu::compiler {
@@ -184,18 +185,12 @@ void rewrite_index_operand(IrInstruction& access) {
 }
 
 void drop_zero_fetch_component(IrInstruction& fetch) {
-  const OpcodeInfo& plain = fetch.unit().opcode_info(related_fetch_opcode(fetch.opcode()));
-  const Swizzle coordinate = fetch.source(1).swizzle;
-  const int level = coordinate[W];
-  if (!plain.capability.supported || plain.source_count != fetch.source_count() || !is_channel(level)) return;
+  const int level = fetch.source(1).swizzle[W];
+  if (!has_level_zero_form(fetch) || !is_channel(level)) return;
 
   const IrInstruction* const writer = find_component_writer(*fetch.producer(1), level);
   if (!writer || !writer->is(OpcodeCategory::COPY) || !writer->dest.mask.computed_lanes().has(level)) return;
-  if (number_in(term_of(*writer, 1).swizzled(Swizzle::replicate(level))) != 0.0f) return;
-
-  // A shifted form keeps in lane w what the level had pushed into lane z.
-  fetch.change_opcode(plain.opcode);
-  fetch.set_swizzle(1, coordinate.with(W, plain.has(OpcodeInfo::SHIFTED_COORDINATE) ? coordinate[Z] : SELECT_NONE));
+  if (number_in(term_of(*writer, 1).swizzled(Swizzle::replicate(level))) == 0.0f) take_level_zero_form(fetch);
 }
 
 }  // namespace tessu::compiler

@@ -1,7 +1,5 @@
 #include "compiler/core/rules/algebra.h"
 
-#include <cmath>
-
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/predicates.h"
@@ -10,11 +8,6 @@
 
 namespace tessu::compiler {
 namespace {
-
-bool computes_all_of(const IrInstruction& producer, Swizzle swizzle) {
-  return swizzle != SWIZZLE_NONE && swizzle.used_lanes() == swizzle.channel_lanes() &&
-         producer.dest.mask.computed_lanes().covers(swizzle.components());
-}
 
 // Turns the terms that the instruction has just been given into sources.
 void settle_sources(IrInstruction& instruction) {
@@ -50,15 +43,6 @@ void erase_dead(PtrVector<IrInstruction>& candidates) {
 
 }  // namespace
 
-IrOperand term_of(const IrInstruction& instruction, int k) {
-  const IrOperand& source = instruction.source(k);
-  if (!instruction.info().runs_on_scalar_unit()) {
-    return source.with_swizzle(source.swizzle.restricted_to(source_channels_read(instruction, k)));
-  }
-  return source.swizzled(
-      Swizzle::replicate(scalar_source_lane(k)).restricted_to(instruction.dest.mask.computed_lanes()));
-}
-
 bool same_term(const IrOperand& a, const IrOperand& b) {
   return a.has_modifiers_of(b) && same_apart_from_modifiers(a, b);
 }
@@ -67,23 +51,10 @@ bool same_apart_from_modifiers(const IrOperand& a, const IrOperand& b) {
   return a.swizzle == b.swizzle && instructions_equal(*a.producer, *b.producer);
 }
 
-std::optional<LiteralKey> constant_of(const IrOperand& term) {
-  if (term.swizzle.used_lanes() != term.swizzle.channel_lanes()) return {};
-  return source_common_constant(term, ALL_LANES);
-}
-
-std::optional<float> number_in(const IrOperand& term) {
-  const std::optional<LiteralKey> constant = constant_of(term);
-  if (!constant || std::isnan(constant->as_float())) return {};
-  return constant->as_float();
-}
-
-bool selects_number(const IrOperand& term, float number) { return number_in({*term.producer, term.swizzle}) == number; }
-
 Expression::Expression(const IrInstruction& reader, const IrOperand& term) : term_(term) {
   IrInstruction& producer = *term.producer;
   if (!is_alu_operation(producer) && !is_group(producer)) return;
-  if (!computes_all_of(producer, term.swizzle) || updates_special_register_in_place(producer)) return;
+  if (!is_computed_by_producer(term) || updates_special_register_in_place(producer)) return;
   if (can_read_sources_of(reader, producer)) instruction_ = &producer;
 }
 

@@ -5,31 +5,13 @@
 #include <optional>
 
 #include "compiler/core/ir/shader_unit.h"
+#include "compiler/core/rewrite/terms.h"
 
 namespace tessu::compiler {
-
-// Of two sources, the one that is not k.
-constexpr int other_source(int k) { return 3 - k; }
-
-// Source k with just the lanes that count. That of a scalar operation is spread over the lanes of the result.
-IrOperand term_of(const IrInstruction& instruction, int k);
-
-inline bool is_broadcast(const IrOperand& term) { return term.swizzle.is_replicated(); }
-// A broadcast, for any lane to read.
-inline IrOperand spread(const IrOperand& broadcast) {
-  return broadcast.with_swizzle(broadcast.swizzle.filled_with_first());
-}
 
 // They deliver the same values, or would without their modifiers.
 bool same_term(const IrOperand& a, const IrOperand& b);
 bool same_apart_from_modifiers(const IrOperand& a, const IrOperand& b);
-
-// The one constant that a term delivers, after its modifiers.
-std::optional<LiteralKey> constant_of(const IrOperand& term);
-// Likewise, for a float other than a NaN.
-std::optional<float> number_in(const IrOperand& term);
-// The term reads this number, before its modifiers.
-bool selects_number(const IrOperand& term, float number);
 
 // The instruction that computes all of a term, as the reader of the term sees it. Empty when the producer leaves a
 // lane to its merge source, or when the reader could not read the producer's sources in its stead.

@@ -11,14 +11,9 @@ namespace {
 
 using Kind = CompareKind;
 
-// A branch reads one lane.
-IrOperand tested(const IrInstruction& branch, int k) {
-  return branch.source(k).swizzled(Swizzle::replicate(branch_lane(branch, k)));
-}
-
 int channel_of(const IrOperand& broadcast) { return broadcast.swizzle[X]; }
 bool is_testable(int channel) { return channel == X || channel == W; }
-bool compares_floats(const IrInstruction& branch) { return branch.stored_compare < Kind::INT_EQUAL; }
+bool compares_floats(const IrInstruction& branch) { return !is_integer_kind(branch.stored_compare); }
 
 // The hardware has neither > nor <=, but  x > 0  is  -x < 0.
 bool needs_flip(Kind kind) { return is_one_of(kind, Kind::GREATER, Kind::LESS_EQUAL); }
@@ -67,14 +62,14 @@ void read_encoded_constants_in_w(IrInstruction& branch, float a, float b) {
 }
 
 void canonicalise_constants(IrInstruction& branch) {
-  std::optional<float> a = number_in(tested(branch, 1)), b = number_in(tested(branch, 2));
+  std::optional<float> a = number_in(tested_value(branch, 1)), b = number_in(tested_value(branch, 2));
   if (a && (!b || (*a == 0 && *b != 0))) {
     exchange_sources(branch);
     std::swap(a, b);
   }
   if (!a || !b) return;
-  const int channel = channel_of(tested(branch, 1));
-  if (!is_testable(channel) || (*b != 0 && channel != channel_of(tested(branch, 2)))) {
+  const int channel = channel_of(tested_value(branch, 1));
+  if (!is_testable(channel) || (*b != 0 && channel != channel_of(tested_value(branch, 2)))) {
     read_encoded_constants_in_w(branch, *a, *b);
   }
 }
@@ -100,7 +95,7 @@ bool is_tested_in_place(const IrInstruction& branch, const IrOperand& value) {
 
 bool fold_compare_into_branch(IrInstruction& branch) {
   const Kind condition = branch.stored_compare;
-  const Expression compare(branch, tested(branch, 1));
+  const Expression compare(branch, tested_value(branch, 1));
   const bool is_foldable =
       condition == Kind::INT_NOT_EQUAL
           ? compare.is_pure(Opcode::TEST_EQUAL, Opcode::TEST_GREATER, Opcode::TEST_GREATER_EQUAL,
@@ -121,9 +116,9 @@ bool fold_compare_into_branch(IrInstruction& branch) {
 
 bool fold_branch_compare_of_select(IrInstruction& branch) {
   if (!compares_floats(branch)) return false;
-  if (!number_in(tested(branch, 2)) && number_in(tested(branch, 1))) exchange_sources(branch);
-  const std::optional<float> bound = number_in(tested(branch, 2));
-  const Expression select(branch, tested(branch, 1));
+  if (!number_in(tested_value(branch, 2)) && number_in(tested_value(branch, 1))) exchange_sources(branch);
+  const std::optional<float> bound = number_in(tested_value(branch, 2));
+  const Expression select(branch, tested_value(branch, 1));
   if (!bound || !select.is(Opcode::SELECT_EQUAL, Opcode::SELECT_GREATER, Opcode::SELECT_GREATER_EQUAL)) return false;
 
   turn_into_select_ge(*select);
@@ -135,30 +130,30 @@ bool fold_branch_compare_of_select(IrInstruction& branch) {
   const Kind kind = branch.stored_compare;
   const auto is_taken_for = [&](float result) { return evaluate_compare(kind, select.seen_as(result), *bound); };
   if (is_taken_for(*when_holds) == is_taken_for(*when_fails)) {
-    return branch_on(branch, float_literal(unit, select.seen_as(*when_holds)), kind, tested(branch, 2));
+    return branch_on(branch, float_literal(unit, select.seen_as(*when_holds)), kind, tested_value(branch, 2));
   }
   return branch_on(branch, select[1], is_taken_for(*when_holds) ? Kind::GREATER_EQUAL : Kind::LESS,
-                   *bound == 0 ? tested(branch, 2) : float_literal(unit, 0));
+                   *bound == 0 ? tested_value(branch, 2) : float_literal(unit, 0));
 }
 
 bool canonicalise_branch_compare(IrInstruction& branch) {
   if (!compares_floats(branch)) return false;
   canonicalise_constants(branch);
-  if (number_in(tested(branch, 2)) != 0.0f || !can_prepare(branch)) return false;
+  if (number_in(tested_value(branch, 2)) != 0.0f || !can_prepare(branch)) return false;
 
-  IrOperand value = tested(branch, 1).negated_if(needs_flip(branch.stored_compare));
+  IrOperand value = tested_value(branch, 1).negated_if(needs_flip(branch.stored_compare));
   const bool needs_move = !is_tested_in_place(branch, value) || (value.negate && !negate_result(*value.producer));
   if (needs_move) {
     value = prepare(branch, Opcode::MOVE, channel_of(value) == X ? X : W, {value});
     value.producer->flags.set(InstructionFlag::KEEP_MOVE);
   }
-  branch_on(branch, {*value.producer, value.swizzle}, flipped(branch.stored_compare), tested(branch, 2));
+  branch_on(branch, {*value.producer, value.swizzle}, flipped(branch.stored_compare), tested_value(branch, 2));
   mark_predicate_source(branch);
   return needs_move;
 }
 
 bool move_branch_compare_difference(IrInstruction& branch) {
-  const IrOperand a = tested(branch, 1), b = tested(branch, 2);
+  const IrOperand a = tested_value(branch, 1), b = tested_value(branch, 2);
   if (!compares_floats(branch) || number_in(b) == 0.0f || !can_prepare(branch)) return false;
 
   const bool stays_in_x = channel_of(a) == X && (channel_of(b) == X || constant_of(b));

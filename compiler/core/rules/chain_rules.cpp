@@ -20,8 +20,7 @@ struct ChainTerm {
 using ChainTerms = Vector<ChainTerm>;
 
 std::optional<ChannelValues> constant_values(const ChainTerm& term) {
-  const Swizzle swizzle = term.value.swizzle;
-  if (swizzle.used_lanes() != swizzle.channel_lanes()) return {};
+  if (!reads_only_channels(term.value)) return {};
   std::optional<ChannelValues> values = source_constant_values(term.value, ALL_LANES);
   if (!values || !term.subtracted) return values;
   for (uint32_t& value : *values) value = 0 - value;

@@ -88,7 +88,7 @@ bool push_power_of_two_multiplier(IrInstruction& mad) {
   const IrOperand x = term_of(mad, 1);
   const float factor = number_in(term_of(mad, 2)).value_or(1);
   const int scale = scale_shift_code(std::fabs(factor)).value_or(0);
-  if (scale == 0 || x.swizzle.used_lanes() != x.swizzle.channel_lanes()) return false;
+  if (scale == 0 || !reads_only_channels(x)) return false;
   if (!can_push_output_scale(*x.producer, scale, x.swizzle.components())) return false;
 
   push_output_scale(*x.producer, scale, x.swizzle.components());

@@ -11,15 +11,6 @@ bool within_select_budget(const ShaderUnit& unit) {
   return unit.counters.select_rewrites < unit.compiler().limits.select_rewrite_budget;
 }
 
-// One lane of a term, from the source that supplies it where a mix produces the term.
-IrOperand lane_of(const IrOperand& term, int lane) {
-  const IrOperand single = term.swizzled(Swizzle::identity_on(Lanes::only(lane)));
-  const IrInstruction& mix = *term.producer;
-  if (!mix.is(OpcodeCategory::MIX) || mix.has_result_modifier() || !is_channel(term.swizzle[lane])) return single;
-  const int supplier = first_source_reading_component(mix, term.swizzle[lane]);
-  return supplier > 0 && mix.writes_lane(term.swizzle[lane]) ? mix.source(supplier).read_through(single) : single;
-}
-
 }  // namespace
 
 bool fold_min_max_to_saturate(IrInstruction& outer) {
@@ -46,7 +37,7 @@ bool fold_select_with_known_condition(IrInstruction& select) {
   if (kind == CompareKind::NONE) return false;
   std::optional<int> chosen;
   for (int lane : select.dest.mask.computed_lanes()) {
-    const std::optional<float> condition = number_in(lane_of(term_of(select, 1), lane));
+    const std::optional<float> condition = number_in(supplier_of_lane(term_of(select, 1), lane));
     if (!condition) return false;
     const int k = evaluate_compare(kind, *condition, 0.0f) ? 2 : 3;
     if (chosen.value_or(k) != k) return false;

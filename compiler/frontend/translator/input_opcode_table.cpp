@@ -9,13 +9,20 @@ namespace {
 
 // Opcodes that have a counterpart in the representation
 
+IrOperand direct_source(Expansion& e, const IrInstruction& instruction, int i) {
+  // Where a target's lighting takes three sources, each brings one of its arguments.
+  constexpr Swizzle LIGHTING_ARGUMENTS("xyw_");
+  if (instruction.is(Opcode::LIGHTING) && instruction.source_count() > 1)
+    return splat(e.source(0), LIGHTING_ARGUMENTS[i - 1]);
+  const IrOperand& source = e.source(min(i, e.input.shape.sources) - 1);
+  return instruction.info().runs_on_scalar_unit() ? splat(source, i == 1 ? W : X) : source;
+}
+
 void translate_directly(Expansion& e, Opcode opcode) {
   const bool strict = il::ArithmeticControl::Strict::get(e.control) && e.unit.compiler().target_strict_mode();
   IrInstruction& instruction = e.unit.new_instruction(strict ? strict_form(opcode) : opcode);
   for (int i : from_to(1, instruction.source_count())) {
-    // Where a target's lighting takes three sources, it takes the one source three times.
-    const IrOperand& source = e.source(min(i, e.input.shape.sources) - 1);
-    instruction.set_source(i, instruction.info().runs_on_scalar_unit() ? splat(source, i == 1 ? W : X) : source);
+    instruction.set_source(i, direct_source(e, instruction, i));
   }
   if (instruction.info().has(Capability::SINGLE_VALUED) && e.translation.target.splits_scalar_result(instruction)) {
     e.result().write_and_spread(instruction, ALL_LANES);

@@ -1,21 +1,20 @@
 #include "compiler/opt/addresses/relative_addresses.h"
 
-#include <cmath>
-
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/literal_pool.h"
 #include "compiler/core/rewrite/instruction_rewrites.h"
+#include "compiler/core/rewrite/lane_folding.h"
 #include "compiler/opt/addresses/known_channels.h"
 #include "compiler/opt/combine/copies/move_propagation.h"
+#include "compiler/opt/combine/operand_transfer.h"
 
 namespace tessu::compiler {
 namespace {
 
 // Source k reads what a chain of plain copies was copying.
 void collapse_move_chain(IrInstruction& instruction, int k) {
-  IrOperand end = instruction.source(k).with_swizzle(
-      instruction.source(k).swizzle.restricted_to(source_channels_read(instruction, k)));
+  IrOperand end = instruction.source(k).swizzled(Swizzle::identity_on(source_channels_read(instruction, k)));
   const auto is_link = [&](const IrInstruction* copy) {
     return copy && is_plain_move(*copy) && copy->written_lanes().covers(end.swizzle.components()) &&
            copy->producer(1) && regfile_index_kind(copy->source_file(1)) == IndexKind::NONE;
@@ -25,7 +24,7 @@ void collapse_move_chain(IrInstruction& instruction, int k) {
   const TargetDescription& target = instruction.unit().target();
   if (end.producer != instruction.producer(k) && target.accepts_operand_swizzle(instruction, k, end.swizzle) &&
       target.check_operand_legality(instruction, k, *end.producer, end.absolute, end.negate)) {
-    instruction.rebind_source(k, end);
+    instruction.rebind_source(k, operand_for(instruction, end));
   }
 }
 
@@ -82,14 +81,7 @@ class AddressFolder {
   std::optional<int> resolve(const IrInstruction* copy) const {
     if (!copy || !copy->is(OpcodeCategory::INDEXED_COPY)) return std::nullopt;
     const std::optional<uint32_t> bits = known_.single_constant_value(copy->source(1));
-    if (!bits) return std::nullopt;
-
-    const IndexConversion conversion = copy->index.conversion;
-    const double index = conversion == IndexConversion::NONE
-                             ? static_cast<double>(static_cast<int32_t>(*bits))
-                             : std::floor(float_of(*bits) + (conversion == IndexConversion::ROUND ? 0.5f : 0.0f));
-    const double number = index + copy->dest.index_value;
-    return number >= 0 && number < unit_.target().limits.float_constant_limit ? static_cast<int>(number) : 0;
+    return bits ? std::optional(indexed_register(*copy, *bits)) : std::nullopt;
   }
 
   void fold_output_index(IrInstruction& write) {
@@ -158,7 +150,7 @@ class AddressFolder {
     const std::optional<uint32_t> row = known_.of(read.source(1), X);
     if (!row) return;
     ChannelValues values{};
-    const bool in_table = *row <= static_cast<uint32_t>(unit_.immediate_constants.size() / LANE_COUNT);
+    const bool in_table = *row < static_cast<uint32_t>(unit_.immediate_constants.size() / LANE_COUNT);
     for (int lane : ALL_LANES)
       values[lane] = in_table ? unit_.immediate_constants.get(LANE_COUNT * static_cast<int>(*row) + lane) : 0;
     while (read.has_extra_sources()) read.remove_source(read.source_count() + 1);
@@ -197,13 +189,9 @@ class AddressFolder {
     if (!unit_.compiler().retry.constant_literals) return;
     instruction.saturate = false;
     instruction.output_scale = 0;
-    const LiteralKind kind = yields_integer(instruction) ? LiteralKind::INTEGER : LiteralKind::FLOAT;
+    const LiteralKind kind = handles_integers(instruction) ? LiteralKind::INTEGER : LiteralKind::FLOAT;
     instruction.rebuild(Opcode::MOVE,
                         {literal_operand(unit_, literal_keys(kind, *values), instruction.written_lanes())});
-  }
-
-  static bool yields_integer(const IrInstruction& instruction) {
-    return instruction.info().capability.flags.has_any({Capability::INTEGER_OPERATION, Capability::INTEGER_RESULT});
   }
 
   ShaderUnit& unit_;

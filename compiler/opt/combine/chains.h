@@ -9,7 +9,7 @@ namespace tessu::compiler {
 inline int first_evaluated_source(const IrInstruction& link) {
   return link.has(InstructionFlag::SECOND_SOURCE_DEEPER) ? 2 : 1;
 }
-inline int second_evaluated_source(const IrInstruction& link) { return 3 - first_evaluated_source(link); }
+
 inline void mark_second_source_deeper(IrInstruction& link) { link.flags.set(InstructionFlag::SECOND_SOURCE_DEEPER); }
 inline void clear_second_source_deeper(IrInstruction& link) { link.flags.clear(InstructionFlag::SECOND_SOURCE_DEEPER); }
 

@@ -1,9 +1,8 @@
 #include "compiler/opt/combine/operand_matching.h"
 
-#include "compiler/core/ir/channel_flow.h"
-#include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/ir/shader_unit.h"
+#include "compiler/core/rewrite/terms.h"
 
 namespace tessu::compiler {
 namespace {
@@ -15,10 +14,6 @@ struct SourceRef {
   const IrOperand& operand() const { return reader.source(index); }
   IrInstruction& producer() const { return *operand().producer; }
 };
-
-std::optional<LiteralKey> common_constant(const IrInstruction& instruction, int source) {
-  return source_common_constant(instruction.source(source), source_channels_read(instruction, source));
-}
 
 bool grouping_equal(const IrInstruction& p, const IrInstruction& q) {
   return is_group(p) && q.is(p.opcode()) && all_of(p.source_indices(), [&](int k) {
@@ -80,12 +75,12 @@ std::optional<Swizzle> joint_swizzle(SourceRef a, SourceRef b, bool b_first) {
 }  // namespace
 
 bool source_is_float_literal(const IrInstruction& instruction, int source, float value) {
-  const std::optional<LiteralKey> constant = common_constant(instruction, source);
+  const std::optional<LiteralKey> constant = constant_of(term_of(instruction, source));
   return constant && constant->kind == LiteralKind::FLOAT && constant->as_float() == value;
 }
 
 bool source_is_int_literal(const IrInstruction& instruction, int source, int32_t value) {
-  const std::optional<LiteralKey> constant = common_constant(instruction, source);
+  const std::optional<LiteralKey> constant = constant_of(term_of(instruction, source));
   return constant && constant->as_int() == value && (value == 0 || constant->kind == LiteralKind::INTEGER);
 }
 

@@ -7,9 +7,8 @@
 namespace tessu::compiler {
 
 bool is_private_computation(const IrInstruction& instruction) {
-  return is_alu_operation(instruction) && !is_lds_operation(instruction) && instruction.has_single_use() &&
-         writes_temp_register(instruction) && !writes_constant_channel(instruction) && !instruction.is_root() &&
-         !instruction.has(InstructionFlag::FIXED_DESTINATION) && !instruction.has_extra_sources();
+  return instruction.has_single_use() && is_alu_operation(instruction) && !is_lds_operation(instruction) &&
+         is_ordinary_value(instruction);
 }
 
 bool can_read_at(const IrInstruction& reader, const IrInstruction& value, const IrInstruction& present_reader) {
@@ -29,12 +28,6 @@ IrOperand operand_for(IrInstruction& reader, IrOperand operand) {
   const bool is_distant_index = index_move_to_index_file(value) && value.block() != reader.block();
   operand.producer = is_distant_index ? &insert_before(reader, value.clone()) : &clone_if_group(value);
   return operand;
-}
-
-IrOperand moved_value(const IrInstruction& copy) {
-  const Swizzle lanes =
-      copy.info().runs_on_scalar_unit() ? Swizzle::replicate(scalar_source_lane(1)) : SWIZZLE_IDENTITY;
-  return copy.source(1).swizzled(lanes.restricted_to(copy.dest.mask.computed_lanes()));
 }
 
 IrInstruction* copy_behind(IrInstruction& instruction) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "compiler/core/ir/shader_unit.h"
+#include "compiler/core/rewrite/terms.h"
 
 namespace tessu::compiler {
 
@@ -23,7 +24,7 @@ inline void inherit_pin(IrInstruction& heir, const IrInstruction& other) {
 }
 
 // What a copy delivers in the lanes that it computes, before its result modifiers.
-IrOperand moved_value(const IrInstruction& copy);
+inline IrOperand moved_value(const IrInstruction& copy) { return term_of(copy, 1); }
 
 // The instruction if it is a copy, or the copy that it reads first if it is a mix; else null.
 IrInstruction* copy_behind(IrInstruction& instruction);

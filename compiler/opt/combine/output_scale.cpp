@@ -30,7 +30,7 @@ bool visit_suppliers(IrInstruction& value, Lanes channels, Visitor accepts) {
 bool can_push_through(const IrInstruction& reader, int k, int scale) {
   return reader.producer(k) &&
          can_push_output_scale(*reader.producer(k), scale, reader.source(k).swizzle.components()) &&
-         reader.source(k).swizzle.used_lanes() == reader.source(k).swizzle.channel_lanes();
+         reads_only_channels(reader.source(k));
 }
 
 void push_through(const IrInstruction& reader, int k, int scale) {

@@ -21,7 +21,8 @@ Block* remove_if_empty(Block& header) {
 }
 
 Block* put_work_first(IfHeaderBlock& header) {
-  const bool pays = header.unit().option_enabled(Option::IF_INVERSION) && has_empty_then_arm(header) && !header.else_block->is_empty();
+  const bool pays = header.unit().option_enabled(Option::IF_INVERSION) && has_empty_then_arm(header) &&
+                    !header.else_block->is_empty();
   if (!pays) return nullptr;
   invert_if_region(header);
   return header.then_block;

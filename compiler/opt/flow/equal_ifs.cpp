@@ -15,16 +15,21 @@ bool test_the_same(const IrInstruction& a, const IrInstruction& b) {
 // The simple if that ends one plain block above this one and has the same branch.
 IfHeaderBlock* find_twin(const IfHeaderBlock& second) {
   const Block* between = second.predecessor();
-  if (!second.is_simple_if_else() || second.instruction_count() != 1 || !between || !between->is_simple()) return nullptr;
+  if (!second.is_simple_if_else() || second.instruction_count() != 1 || !between || !between->is_simple())
+    return nullptr;
   const IfFooterBlock* footer = between->predecessor() ? between->predecessor()->as<IfFooterBlock>() : nullptr;
-  return footer && footer->header->is_simple_if_else() && test_the_same(*footer->header->branch, *second.branch) ? footer->header : nullptr;
+  return footer && footer->header->is_simple_if_else() && test_the_same(*footer->header->branch, *second.branch)
+             ? footer->header
+             : nullptr;
 }
 
 // An effect must keep its place among the effects of the arms, and memory may change there.
 bool can_wait_for(const IrInstruction& instruction, const IfHeaderBlock& second) {
   if (has_effect(instruction) || is_indexed_read(instruction) || is_lds_operation(instruction)) return false;
   const Block& after = *second.footer->successor();
-  return all_of(instruction.users(), [&](const IrInstruction* user) { return user->block() == second.predecessor() || dominates(after, *user->block()); });
+  return all_of(instruction.users(), [&](const IrInstruction* user) {
+    return user->block() == second.predecessor() || dominates(after, *user->block());
+  });
 }
 
 void move_to_top(Block& from, Block& to) {
@@ -54,7 +59,8 @@ void merge_equal_ifs(ShaderUnit& unit) {
     IfHeaderBlock* first = second ? find_twin(*second) : nullptr;
     if (!first) continue;
     const auto can_wait = [&](const IrInstruction& instruction) { return can_wait_for(instruction, *second); };
-    if (all_of(first->footer->instructions(), can_wait) && all_of(second->predecessor()->instructions(), can_wait)) merge(*first, *second);
+    if (all_of(first->footer->instructions(), can_wait) && all_of(second->predecessor()->instructions(), can_wait))
+      merge(*first, *second);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/rewrite/terms.h"
 
 namespace tessu::compiler {
 namespace {
@@ -28,8 +29,8 @@ bool varies_between_pixels(IrInstruction& branch, PtrVector<IrInstruction>& work
 }
 
 bool guards_a_fetch(const IfHeaderBlock& header) {
-  return header.is_simple_if_else() &&
-         (any_of(header.then_block->instructions(), is_texture_fetch) || any_of(header.else_block->instructions(), is_texture_fetch));
+  return header.is_simple_if_else() && (any_of(header.then_block->instructions(), is_texture_fetch) ||
+                                        any_of(header.else_block->instructions(), is_texture_fetch));
 }
 
 // The arm holds nothing but plain copies that each feed one phi of the footer.
@@ -43,7 +44,8 @@ bool only_feeds_phis(const Block& arm) {
 bool is_convertible(const IfHeaderBlock& header) {
   if (header.is_short_if() || header.has(BlockFlag::NO_IF_CONVERSION) || !header.is_simple_if_else()) return false;
   if (!header.first_simple_or_entry_predecessor() || !header.footer->start_marker().next()->is_phi()) return false;
-  return all_of(header.footer->phis(), writes_temp_register) && only_feeds_phis(*header.then_block) && only_feeds_phis(*header.else_block);
+  return all_of(header.footer->phis(), writes_temp_register) && only_feeds_phis(*header.then_block) &&
+         only_feeds_phis(*header.else_block);
 }
 
 // The then arm runs when `value` compares with zero in that way.
@@ -51,10 +53,6 @@ struct Condition {
   IrOperand value;
   CompareKind kind;
 };
-
-IrOperand tested_value(const IrInstruction& branch, int k) {
-  return branch.source(k).swizzled(Swizzle::replicate(branch_lane(branch, k)));
-}
 
 // How each relation is computed as a value, and how a select tests for it. By CompareKind.
 struct Relation {
@@ -77,21 +75,25 @@ constexpr Relation RELATIONS[] = {
 
 Condition create_condition_compare(const IrInstruction& branch, Block& place) {
   const Relation& relation = RELATIONS[number_of(branch.stored_compare)];
-  IrInstruction& compare = place.append(branch.unit().new_instruction(relation.compare, Lanes("x"), {tested_value(branch, 1), tested_value(branch, 2)}));
+  IrInstruction& compare = place.append(
+      branch.unit().new_instruction(relation.compare, Lanes("x"), {tested_value(branch, 1), tested_value(branch, 2)}));
   if (relation.swaps_operands) compare.swap_sources(1, 2);
   return {{compare, Swizzle::replicate(X)}, CompareKind::NOT_EQUAL};
 }
 
 void create_phi_select(IrInstruction& phi, const Condition& condition, const IfHeaderBlock& header) {
   const Swizzle own_lanes = Swizzle::identity_on(phi.written_lanes());
-  const auto from = [&](Block* arm) { return phi.source(header.footer->predecessors.index_of(arm) + 1).with_swizzle(own_lanes); };
+  const auto from = [&](Block* arm) {
+    return phi.source(header.footer->predecessors.index_of(arm) + 1).with_swizzle(own_lanes);
+  };
   const Relation& relation = RELATIONS[number_of(condition.kind)];
   IrOperand first = from(header.then_block), second = from(header.else_block);
   if (relation.swaps_values) std::swap(first, second);
 
   const std::optional<LiteralKey> known = source_constant(condition.value, X);
   if (known && relation.select != Opcode::INT_SELECT_EQUAL) {
-    const bool takes_first = evaluate_compare(phi.unit().opcode_info(relation.select).compare_kind, known->as_float(), 0.0f);
+    const bool takes_first =
+        evaluate_compare(phi.unit().opcode_info(relation.select).compare_kind, known->as_float(), 0.0f);
     phi.rebuild(Opcode::MOVE, {takes_first ? first : second});
   } else {
     phi.rebuild(relation.select, {condition.value.swizzled(own_lanes), first, second});
@@ -108,8 +110,9 @@ void if_convert(IfHeaderBlock& header) {
     }
   }
 
-  const Condition condition = branch.is(Opcode::BRANCH_COMPARE) ? create_condition_compare(branch, place)
-                                                                : Condition{tested_value(branch, 1), branch.stored_compare};
+  const Condition condition = branch.is(Opcode::BRANCH_COMPARE)
+                                  ? create_condition_compare(branch, place)
+                                  : Condition{tested_value(branch, 1), branch.stored_compare};
   for (IrInstruction& phi : header.footer->phis()) create_phi_select(place.append(phi), condition, header);
 }
 

@@ -12,9 +12,9 @@ bool in_main_program(const Block& block) { return block.region && block.region->
 
 // Its value depends on its operands alone, not on where it stands.
 bool is_movable(const IrInstruction& instruction) {
-  return !has_effect(instruction) && !instruction.is_phi() && !is_declaration_category(instruction) && !is_indexed_operation(instruction) &&
-         !is_indexed_write(instruction) && !is_lds_operation(instruction) && !uses_loop_index_register(instruction) &&
-         !instruction.is(OpcodeCategory::SUBR_COPY);
+  return !has_effect(instruction) && !instruction.is_phi() && !is_declaration_category(instruction) &&
+         !is_indexed_operation(instruction) && !is_indexed_write(instruction) && !is_lds_operation(instruction) &&
+         !uses_loop_index_register(instruction) && !instruction.is(OpcodeCategory::SUBR_COPY);
 }
 
 void note_fetch(Block& block, const IrInstruction& instruction) {
@@ -23,7 +23,8 @@ void note_fetch(Block& block, const IrInstruction& instruction) {
 
 // Hoisting
 
-// Marks the fetch and all that it needs from its own block. False when something that it needs cannot be had in `first`.
+// Marks the fetch and all that it needs from its own block. False when something that it needs cannot be had in
+// `first`.
 bool mark_operand_tree(IrInstruction& fetch, const Block& first, int visit) {
   PtrVector<IrInstruction> work(first.unit().scratch(), 1, &fetch);
   fetch.mark = visit;
@@ -45,15 +46,19 @@ void hoist(IrInstruction& fetch, Block& first) {
   if (!mark_operand_tree(fetch, first, visit)) return;
 
   // A value that goes round a loop would hold a register all through it.
-  const bool fetch_stays = home.level > 0 && any_of(fetch.users(), [](const IrInstruction* user) { return user->is_phi(); });
+  const bool fetch_stays =
+      home.level > 0 && any_of(fetch.users(), [](const IrInstruction* user) { return user->is_phi(); });
   for (IrInstruction& instruction : home.instructions()) {
-    if (instruction.mark == visit && !(fetch_stays && &instruction == &fetch)) note_fetch(first, first.append(instruction));
+    if (instruction.mark == visit && !(fetch_stays && &instruction == &fetch))
+      note_fetch(first, first.append(instruction));
   }
 }
 
 // Sinking
 
-bool inside_if_region(const Block& block) { return block.level == 0 && in_main_program(block) && find_enclosing_if(block).header; }
+bool inside_if_region(const Block& block) {
+  return block.level == 0 && in_main_program(block) && find_enclosing_if(block).header;
+}
 
 // Where the user needs its source k to be ready.
 Block& block_of_use(const IrInstruction& user, int k) {
@@ -78,7 +83,9 @@ Block* users_common_block(const IrInstruction& value) {
 }
 
 bool sink(IrInstruction& fetch) {
-  if (!is_placement_restricted(fetch) || !is_movable(fetch) || fetch.block()->level != 0 || !always_runs(*fetch.block())) return false;
+  if (!is_placement_restricted(fetch) || !is_movable(fetch) || fetch.block()->level != 0 ||
+      !always_runs(*fetch.block()))
+    return false;
   Block* const place = users_common_block(fetch);
   if (!place || find_enclosing_if(*place).header->has(BlockFlag::IF_CONVERTIBLE)) return false;
   note_fetch(*place, place->insert_after_phis(fetch));
@@ -126,8 +133,9 @@ void pull_coordinates(const IrInstruction& fetch) {
   while (!work.empty()) {
     IrInstruction* const value = work.take_last();
     if (!value || value->block() == &any) continue;
-    const bool follows = is_movable(*value) && !value->block()->is_entry() && value->block()->level == 0 &&
-                         all_of(value->users(), [&](const IrInstruction* user) { return user->block() == &any || at_home(user); });
+    const bool follows =
+        is_movable(*value) && !value->block()->is_entry() && value->block()->level == 0 &&
+        all_of(value->users(), [&](const IrInstruction* user) { return user->block() == &any || at_home(user); });
     if (!follows) {
       if (writes_temp_register(*value)) any.add_input(*value);
       continue;

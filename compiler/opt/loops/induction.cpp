@@ -4,7 +4,7 @@
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/ir/shader_unit.h"
-#include "compiler/opt/addresses/lane_folding.h"
+#include "compiler/core/rewrite/lane_folding.h"
 
 namespace tessu::compiler {
 namespace {
@@ -21,7 +21,8 @@ struct Scalar {
 
 Scalar scalar_of(const IrOperand& operand, int lane) {
   const int channel = operand.swizzle[lane];
-  return {operand.producer && is_channel(channel) ? find_component_writer(*operand.producer, channel) : nullptr, channel};
+  return {operand.producer && is_channel(channel) ? find_component_writer(*operand.producer, channel) : nullptr,
+          channel};
 }
 
 // Source k of the writer, where it is read as it is.
@@ -31,11 +32,14 @@ Scalar plain_source(Scalar result, int k) {
 }
 
 Scalar without_copies(Scalar value) {
-  while (value.writer && value.writer->is(OpcodeCategory::COPY) && source_is_unmodified(*value.writer, 1)) value = plain_source(value, 1);
+  while (value.writer && value.writer->is(OpcodeCategory::COPY) && source_is_unmodified(*value.writer, 1))
+    value = plain_source(value, 1);
   return value;
 }
 
-bool is_add(const IrInstruction& instruction) { return instruction.is(Opcode::ADD, Opcode::SCALAR_ADD, Opcode::INT_ADD); }
+bool is_add(const IrInstruction& instruction) {
+  return instruction.is(Opcode::ADD, Opcode::SCALAR_ADD, Opcode::INT_ADD);
+}
 
 // What an exit test may be made of.
 bool is_counting_operation(const IrInstruction& instruction) {
@@ -73,7 +77,8 @@ class Induction {
     const int step_source = is_variable(plain_source(next, 1)) ? 2 : is_variable(plain_source(next, 2)) ? 1 : 0;
     if (step_source == 0) return std::nullopt;
 
-    const auto step = value_of(next.writer->source(step_source), source_lane(*next.writer, step_source, next.channel), std::nullopt, 0);
+    const auto step = value_of(next.writer->source(step_source), source_lane(*next.writer, step_source, next.channel),
+                               std::nullopt, 0);
     if (!step) return std::nullopt;
     return LiteralKey{next.writer->is(Opcode::INT_ADD) ? LiteralKind::INTEGER : LiteralKind::FLOAT, *step};
   }
@@ -97,7 +102,8 @@ class Induction {
     return is_integer_kind(kind) ? evaluate_compare(kind, *a, *b) : evaluate_compare(kind, float_of(*a), float_of(*b));
   }
 
-  std::optional<uint32_t> value_of(const IrOperand& operand, int lane, std::optional<uint32_t> variable, int depth) const {
+  std::optional<uint32_t> value_of(const IrOperand& operand, int lane, std::optional<uint32_t> variable,
+                                   int depth) const {
     const std::optional<uint32_t> bits = value_of(scalar_of(operand, lane), variable, depth);
     return bits ? std::optional(operand.apply_modifiers(*bits)) : std::nullopt;
   }
@@ -108,11 +114,13 @@ class Induction {
     if (value.writer == &phi_) return variable;
     if (literal_channel_defined(*value.writer, value.channel)) return value.writer->literal.keys[value.channel].bits;
     if (!is_counting_operation(*value.writer)) return std::nullopt;
-    return fold_lane(*value.writer, value.channel, [&](const IrOperand& operand, int lane) { return value_of(operand, lane, variable, depth + 1); });
+    return fold_lane(*value.writer, value.channel,
+                     [&](const IrOperand& operand, int lane) { return value_of(operand, lane, variable, depth + 1); });
   }
 
   // The driver can count  for (i = start; i < limit; ++i),  with the limit in a constant and the start 0 or in one too.
-  std::optional<LoopParams> find_run_time_bounds(std::optional<uint32_t> start, LiteralKey step, int most_passes) const {
+  std::optional<LoopParams> find_run_time_bounds(std::optional<uint32_t> start, LiteralKey step,
+                                                 int most_passes) const {
     if (step != LiteralKey::of_int(1) && step != LiteralKey::of_float(1)) return std::nullopt;
     LoopParams params;
     params.loop_count = most_passes == INT32_MAX ? -1 : most_passes;
@@ -124,12 +132,15 @@ class Induction {
   Scalar find_limit() const {
     Scalar sides[2];
     CompareKind kind = exit_.in_then_arm ? branch_.stored_compare : inverse(branch_.stored_compare);
-    const auto branch_operand = [&](int k) { return branch_.source(k).has_modifier() ? Scalar() : scalar_of(branch_.source(k), branch_lane(branch_, k)); };
+    const auto branch_operand = [&](int k) {
+      return branch_.source(k).has_modifier() ? Scalar() : scalar_of(branch_.source(k), branch_lane(branch_, k));
+    };
     if (branch_.is(Opcode::BRANCH_COMPARE)) {
       sides[0] = branch_operand(1), sides[1] = branch_operand(2);
     } else {
       const Scalar test = without_copies(branch_operand(1));
-      if (!test.writer || !(test.writer->info().is_float_compare() || test.writer->info().is_integer_compare())) return {};
+      if (!test.writer || !(test.writer->info().is_float_compare() || test.writer->info().is_integer_compare()))
+        return {};
       const bool exits_when_false = is_one_of(kind, CompareKind::EQUAL, CompareKind::INT_EQUAL);
       if (!exits_when_false && !is_one_of(kind, CompareKind::NOT_EQUAL, CompareKind::INT_NOT_EQUAL)) return {};
       kind = exits_when_false ? inverse(compare_kind(*test.writer)) : compare_kind(*test.writer);
@@ -146,7 +157,8 @@ class Induction {
   }
 
   static bool is_driver_constant(Scalar value) {
-    return value.writer && is_literal_definition(*value.writer) && value.writer->dest.file != RegisterFile::K && !literal_channel_defined(*value.writer, value.channel);
+    return value.writer && is_literal_definition(*value.writer) && value.writer->dest.file != RegisterFile::K &&
+           !literal_channel_defined(*value.writer, value.channel);
   }
 
   static bool describe_limit(Scalar limit, LoopParams& params) {

@@ -28,8 +28,7 @@ Lanes anchored_lanes(const IrInstruction& value) {
 }
 
 bool can_make_room(const IrInstruction& write, int lane) {
-  return write.info().is_channelwise() && writes_temp_register(write) && !write.is_root() &&
-         !write.has_extra_sources() && !write.has(InstructionFlag::FIXED_DESTINATION) &&
+  return write.info().is_channelwise() && is_ordinary_value(write) &&
          !(carried_lanes(write) | anchored_lanes(write)).has(lane);
 }
 

@@ -41,9 +41,8 @@ struct PackCandidate {
 };
 
 bool is_packable(const IrInstruction& i) {
-  return !i.is(OpcodeCategory::COPY) && writes_temp_register(i) && !i.is_root() &&
-         !i.has(InstructionFlag::FIXED_DESTINATION) && !writes_constant_channel(i) && !i.has_extra_sources() &&
-         i.source_count() <= MOST_SOURCES && all_sources_defined(i);
+  return !i.is(OpcodeCategory::COPY) && is_ordinary_value(i) && i.source_count() <= MOST_SOURCES &&
+         all_sources_defined(i);
 }
 
 bool have_same_shape(const IrInstruction& a, const IrInstruction& b) {
@@ -74,10 +73,11 @@ bool has_merge_user(const IrInstruction& value, const IrInstruction& partner) {
   });
 }
 
-// Gathering adds a float zero, through a mix that stands wherever the two values do.
+// Gathering adds a float zero, through a mix that stands wherever the two values do. A mix is no instruction of the
+// machine but a part of its reader's operand, so the target must be able to name the zero there.
 bool can_gather(const IrInstruction& reader, const IrInstruction& value, Lanes channels) {
-  return !channels.empty() && !is_mix_or_group(value) && regfile_index_kind(value.dest.file) == IndexKind::NONE &&
-         !reader.info().capability.flags.has_any({Capability::INTEGER_OPERATION, Capability::INTEGER_RESULT});
+  return reader.unit().target().accepts_enc_constant(bits_of(0.0f)) && !handles_integers(reader) && !channels.empty() &&
+         !is_mix_or_group(value) && regfile_index_kind(value.dest.file) == IndexKind::NONE;
 }
 
 class VectorPacker {

@@ -3,7 +3,7 @@
 //   p.x = a.x * b.y;  q.x = a.z * b.w  ->  p.xy = a.xz * b.yw,  and q.x is read as p.y
 //
 // Where the two read different values, those must be gathered first, which pays only if many pairs want the same.
-// A gather is made of mixes, which the Velkor encoder does not take, so the pass is off unless asked for.
+// Only a target whose operands can name a zero has gathers.
 // The choice is greedy and the effort bounded. Needs SSA form with narrowed channels.
 #pragma once
 

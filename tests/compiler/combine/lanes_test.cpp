@@ -35,6 +35,7 @@ TEST_F(Packing, NarrowInstructionsShareOne) {
 }
 
 TEST_F(Packing, AGatherIsMadeWhenEnoughPairsWantIt) {
+  target().answers.encodable_constants = {0.0f};
   const auto gathers_for = [&](int pairs) {
     const char* const operations[] = {"floor", "fraction", "truncate"};
     const char* const modifiers[] = {"", "_sat", "_x2"};
@@ -54,6 +55,7 @@ TEST_F(Packing, AGatherIsMadeWhenEnoughPairsWantIt) {
 }
 
 TEST_F(Packing, GathersWhatTwoPartialWritesHandOn) {
+  target().answers.encodable_constants = {0.0f};
   std::string program = "s = dot4 a, b";
   for (int i = 0; i < 3; ++i) program += "; p = floor.x a over c; q = floor.y a over d; s = dot2_add p.xz, q.yw, s";
   write(program + "; out s");

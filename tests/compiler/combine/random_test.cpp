@@ -67,6 +67,7 @@ class RandomText {
 using RandomUnits = WrittenUnit;
 
 TEST_F(RandomUnits, KeepTheirValues) {
+  target().answers.encodable_constants = {0.0f};
   allow_output_scales();
   const Seeds seeds(0, 50);
   for (uint64_t seed = seeds.first; seed < seeds.end(); ++seed) {
@@ -87,6 +88,23 @@ TEST(RandomPrograms, RunWithPackingAndScalarChains) {
   test.enable(Option::LITERAL_CHAIN_REASSOCIATION);
   const std::string complaint = test.check_random_execution({0, 12}, {il::ShaderType::VERTEX, ALL_FEATURES});
   EXPECT_TRUE(complaint.empty()) << complaint;
+}
+
+TEST(PackedPrograms, GatherOnlyWhereTheTargetCanEncodeAMix) {
+  // Each pair would be one instruction, if t0.z and t1.y were in one register.
+  std::string program = "ps; dcl_pixel t0; dcl_pixel t1; mov r0, t0";
+  for (const char* constant : {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7"}) {
+    program +=
+        "; max r1.x, t0.z, " + std::string(constant) + "; max r2.x, t1.y, " + constant + "; dot2add r0, r1.x, r2.x, r0";
+  }
+  program += "; mov colour, r0";
+
+  ExecutingCompiler test;
+  test.enable(Option::VECTOR_PACKING);
+  EXPECT_EQ(test.check_execution(program), "");
+  test.target().answers.encodable_constants = {0.0f};
+  EXPECT_EQ(test.check(program), "");
+  EXPECT_EQ(test.count(Opcode::MIX), 2) << test.listing();
 }
 
 TEST(RandomPrograms, KeepTheirValuesOnATargetWithOutputScales) {

@@ -121,5 +121,33 @@ TEST_F(Values, TwoProductsOfTheSameValuesLineUp) {
   EXPECT_TRUE(merged && merged->first == Swizzle("yx__") && merged->second == Swizzle("wz__"));
 }
 
+// Knows 1 - x as a group, where the program has written it as an add.
+class GroupingTarget : public TestTarget {
+ public:
+  using TestTarget::TestTarget;
+
+  IrInstruction* accepts_swizzle_merge(IrInstruction& reader, int source, bool commit) override {
+    IrInstruction& add = *reader.producer(source);
+    if (!add.is(Opcode::ADD)) return nullptr;
+    IrInstruction& group = add.unit().new_instruction(Opcode::GROUP_ONE_MINUS, add.dest.mask, {-add.source(2)});
+    if (commit) reader.set_producer(source, &insert_after(add, group));
+    return &group;
+  }
+};
+
+TEST_F(Values, TheTargetMayFindAGroupThatStandsForASource) {
+  const std::string group = "g = group_one_minus.x a; p = mul.x g, b; ";
+  write(group + "h = add.y 1, -a; q = mul.y h, b");
+  EXPECT_FALSE(match_commutative_sources(value("p"), value("q")));
+
+  use_target<GroupingTarget>();
+  write(group + "h = add.y 1, -c; q = mul.y h, b");
+  EXPECT_FALSE(match_commutative_sources(value("p"), value("q")));
+  EXPECT_EQ(value("q").producer(1), &value("h"));
+  write(group + "h = add.y 1, -a; q = mul.y h, b");
+  EXPECT_TRUE(match_commutative_sources(value("q"), value("p")));
+  EXPECT_TRUE(value("q").producer(1)->is(Opcode::GROUP_ONE_MINUS));
+}
+
 }  // namespace
 }  // namespace tessu::test

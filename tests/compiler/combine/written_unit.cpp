@@ -34,16 +34,6 @@ std::string take_tail(std::string& text, char separator, const char* otherwise) 
   return tail;
 }
 
-Opcode opcode_named(const std::string& name) {
-  static const std::map<std::string, Opcode> OPCODES = [] {
-    std::map<std::string, Opcode> opcodes;
-    for (int i = 0; i < number_of(Opcode::COUNT); ++i)
-      opcodes[name_of(static_cast<Opcode>(i))] = static_cast<Opcode>(i);
-    return opcodes;
-  }();
-  return OPCODES.at(name);
-}
-
 }  // namespace
 
 // Halves are added and multiplied exactly in any order, and are often equal.

@@ -35,18 +35,25 @@ TEST_F(IfsTest, IfsAreConvertedMergedOrRemovedOnlyWhereThatIsSafeAndPays) {
     const char* body;
     int ifs;
   } cases[] = {
-      {"a choice by a texture", "sample(0) r0, t0; if_gt r0.x, c9.y; mov r1, t1; else; mov r1, c1; endif; mov colour, r1", 0},
+      {"a choice by a texture",
+       "sample(0) r0, t0; if_gt r0.x, c9.y; mov r1, t1; else; mov r1, c1; endif; mov colour, r1", 0},
       {"a choice by constants", "if_gt c0.x, c9.y; mov r1, t1; else; mov r1, c1; endif; mov colour, r1", 1},
-      {"an arm that computes", "sample(0) r0, t0; mov r1, t1; if_gt r0.x, c9.y; mul r1, t1, c1; endif; mov colour, r1", 1},
-      {"nested ifs with dead arms", "if_gt t0.x, c0.x; if_gt t0.y, c0.x; mul r1, t1, c1; endif; endif; mov colour, t1", 0},
+      {"an arm that computes", "sample(0) r0, t0; mov r1, t1; if_gt r0.x, c9.y; mul r1, t1, c1; endif; mov colour, r1",
+       1},
+      {"nested ifs with dead arms", "if_gt t0.x, c0.x; if_gt t0.y, c0.x; mul r1, t1, c1; endif; endif; mov colour, t1",
+       0},
       {"equal ifs",
-       "mov r1, t1; mov r2, t0; if_gt t0.x, c0.x; mul r1, t1, c1; endif; fract r3, r1; if_gt t0.x, c0.x; mul r2, t1, c2; else;"
-       "floor r2, c3; endif; add colour, r3, r2", 1},
+       "mov r1, t1; mov r2, t0; if_gt t0.x, c0.x; mul r1, t1, c1; endif; fract r3, r1; if_gt t0.x, c0.x; mul r2, t1, "
+       "c2; else;"
+       "floor r2, c3; endif; add colour, r3, r2",
+       1},
       {"equal ifs of which the second needs the first",
-       "mov r1, t1; if_gt t0.x, c0.x; mul r1, t1, c1; endif; if_gt t0.x, c0.x; mul r1, r1, c2; endif; mov colour, r1", 2},
+       "mov r1, t1; if_gt t0.x, c0.x; mul r1, t1, c1; endif; if_gt t0.x, c0.x; mul r1, r1, c2; endif; mov colour, r1",
+       2},
       {"a kill between equal ifs",
        "mov r1, t1; mov r2, t0; if_gt t0.x, c0.x; mul r1, t1, c1; endif; add r3, t1, c9.w; kill r3; if_gt t0.x, c0.x;"
-       "mul r2, t1, c2; endif; add colour, r1, r2", 2},
+       "mul r2, t1, c2; endif; add colour, r1, r2",
+       2},
   };
   for (const auto& [what, body, ifs] : cases) {
     EXPECT_EQ(optimise(body), "") << what;
@@ -55,17 +62,19 @@ TEST_F(IfsTest, IfsAreConvertedMergedOrRemovedOnlyWhereThatIsSafeAndPays) {
 }
 
 TEST_F(IfsTest, AFetchLeavesAConditionThatItDoesNotNeedAndSinksToItsOnlyUse) {
-  ASSERT_EQ(optimise("mul r2, t0, c1; sample(0) r0, r2; sample(1) r3, t1; mov r1, r3; if_gt c0.x, c0.y; if_gt c0.z, c0.w;"
-                     "add r1, r1, c2; else; mul r1, r0, r3; endif; endif; mov colour, r1"),
-            "");
+  ASSERT_EQ(
+      optimise("mul r2, t0, c1; sample(0) r0, r2; sample(1) r3, t1; mov r1, r3; if_gt c0.x, c0.y; if_gt c0.z, c0.w;"
+               "add r1, r1, c2; else; mul r1, r0, r3; endif; endif; mov colour, r1"),
+      "");
   EXPECT_TRUE(block_of_fetch(0).predecessor()->is_any()) << listing();
   EXPECT_EQ(block_of_fetch(0).predecessor()->instruction_count(), 1);
   EXPECT_EQ(count(BlockKind::MIRROR), 2);
   EXPECT_TRUE(block_of_fetch(1).has(BlockFlag::DOMINATES_EXIT));
 
-  ASSERT_EQ(optimise("mov r1, t1; loop; mul r2, t0, c1; sample(0) r0, r2; mad r1, r1, c9.y, r0; sample(1) r3, r1; mov r1, r3;"
-                     "endloop; mov colour, r1"),
-            "");
+  ASSERT_EQ(
+      optimise("mov r1, t1; loop; mul r2, t0, c1; sample(0) r0, r2; mad r1, r1, c9.y, r0; sample(1) r3, r1; mov r1, r3;"
+               "endloop; mov colour, r1"),
+      "");
   EXPECT_EQ(block_of_fetch(0).level, 0);
   EXPECT_EQ(block_of_fetch(1).level, 1);
 }
@@ -82,7 +91,8 @@ TEST_F(HandBuiltIfsTest, EveryRelationSurvivesConversionAndInversion) {
         start_over();
         IrInstruction &condition = input(0), &value = input(1);
         IfHeaderBlock& header = begin_if(static_cast<CompareKind>(kind), {condition, Swizzle("xxxx")});
-        if (two_sources) header.branch->rebuild(Opcode::BRANCH_COMPARE, {header.branch->source(1), float_literal(unit(), 0)});
+        if (two_sources)
+          header.branch->rebuild(Opcode::BRANCH_COMPARE, {header.branch->source(1), float_literal(unit(), 0)});
         begin_else(header);
         IrInstruction& other = add(converts ? Opcode::MOVE : Opcode::FLOOR, ALL_LANES, {input(2)});
         end_if(header);
@@ -91,7 +101,9 @@ TEST_F(HandBuiltIfsTest, EveryRelationSurvivesConversionAndInversion) {
 
         EXPECT_EQ(check_rewrite([&] { convert_ifs(unit()), cleanup_cfg(unit()); }), "") << kind;
         EXPECT_EQ(count(BlockKind::IF_HEADER), converts ? 0 : 1);
-        EXPECT_TRUE(converts || (other.block() == header.then_block && !is_one_of(header.branch->stored_compare, CompareKind::LESS, CompareKind::LESS_EQUAL)));
+        EXPECT_TRUE(converts ||
+                    (other.block() == header.then_block &&
+                     !is_one_of(header.branch->stored_compare, CompareKind::LESS, CompareKind::LESS_EQUAL)));
       }
     }
   }

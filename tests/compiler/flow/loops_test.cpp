@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "compiler/core/flow/dominators.h"
 #include "compiler/core/ir/predicates.h"
-#include "compiler/core/registers/literal_pool.h"
-#include "compiler/opt/addresses/relative_addresses.h"
-#include "compiler/opt/liveness/dead_code.h"
 #include "tests/models/execution/executing_compiler.h"
-#include "tests/models/ir/hand_built_unit.h"
 #include "tests/models/tokens/assembler.h"
 
 namespace tessu::test {
@@ -16,9 +11,11 @@ using namespace compiler;
 
 struct CountedLoopsTest : testing::Test, ExecutingCompiler {
   // c9 holds the start, the limit and the step; r2 is computed before the test and read after the loop.
-  static std::string program(const std::string& bounds, const std::string& test, const std::string& body = "add r1, r1, r2") {
-    return "vs; dcl_vertex(0) v0; def i0, 255, 0, 1, 0; def c9, " + bounds + ", 0; mov r0.x, c9.x; mov r1, v0; mov r2, v0; loop;" +
-           "mul r2, r0.x, c9.z;" + test + ";" + body + "; add r0.x, r0.x, c9.z; endloop; add position, r1, r2";
+  static std::string program(const std::string& bounds, const std::string& test,
+                             const std::string& body = "add r1, r1, r2") {
+    return "vs; dcl_vertex(0) v0; def i0, 255, 0, 1, 0; def c9, " + bounds +
+           ", 0; mov r0.x, c9.x; mov r1, v0; mov r2, v0; loop;" + "mul r2, r0.x, c9.z;" + test + ";" + body +
+           "; add r0.x, r0.x, c9.z; endloop; add position, r1, r2";
   }
 
   const LoopHeaderBlock* loop() const {
@@ -64,6 +61,12 @@ TEST_F(CountedLoopsTest, ALimitInAConstantIsLeftForTheDriverToCount) {
   EXPECT_EQ(params->limit_channel, Z);
   EXPECT_EQ(params->loop_count, 255);
 
+  std::string from_constant = program("0, 0, 1", "breakif_ge r0.x, c3.z");
+  from_constant.replace(from_constant.find("c9.x"), 4, "c5.y");
+  ASSERT_EQ(compile_until(Pass::CLEANUP_CFG, assemble(from_constant)), ErrorCode::NONE);
+  params = loop()->loop_constant_definition()->literal.loop_params;
+  EXPECT_TRUE(params && params->start_register == 5 && params->start_channel == Y) << listing();
+
   for (const char* beyond_the_driver : {"1, 0, 1", "0, 0, 2"}) {
     EXPECT_EQ(check(program(beyond_the_driver, "breakif_ge r0.x, c3.z")), "");
     EXPECT_EQ(loop()->break_count, 1);
@@ -72,7 +75,8 @@ TEST_F(CountedLoopsTest, ALimitInAConstantIsLeftForTheDriverToCount) {
 
 TEST_F(CountedLoopsTest, AnUnrolledLoopReadsItsConstantsDirectly) {
   for (const char* address : {"mova a0.x, r0.x", "mova(1) a0.x, r0.x"}) {
-    const std::string text = program("0.75, 3, 1", "breakif_ge r0.x, c9.y", std::string(address) + "; mad r1, c2[a0.x], r2, r1");
+    const std::string text =
+        program("0.75, 3, 1", "breakif_ge r0.x, c9.y", std::string(address) + "; mad r1, c2[a0.x], r2, r1");
     EXPECT_EQ(check_execution(text), "");
     ASSERT_EQ(check(text), "");
     EXPECT_EQ(loop(), nullptr);
@@ -82,70 +86,12 @@ TEST_F(CountedLoopsTest, AnUnrolledLoopReadsItsConstantsDirectly) {
 
 TEST_F(CountedLoopsTest, RandomProgramsKeepTheirValues) {
   ProgramKnobs knobs;
-  knobs.features = STRAIGHT_LINE | Features{Feature::IFS, Feature::LOOPS, Feature::CALLS, Feature::RELATIVE_ADDRESSES, Feature::OPEN_LOOPS};
+  knobs.features = STRAIGHT_LINE | Features{Feature::IFS, Feature::LOOPS, Feature::CALLS, Feature::RELATIVE_ADDRESSES,
+                                            Feature::OPEN_LOOPS};
   knobs.statements = 12;
   EXPECT_EQ(check_random_execution({7000, 20}, knobs), "");
   disable(Option::LATE_UNROLLING);
   EXPECT_EQ(check_random_execution({7100, 20}, knobs), "");
-}
-
-struct RelativeAddressesTest : testing::Test, HandBuiltUnit {
-  void fold() {
-    compute_dominators(unit());
-    fold_relative_addresses(unit());
-    eliminate_dead_code(unit());
-  }
-  IrInstruction& indexed_copy(RegisterFile file, int base, int index) {
-    IrInstruction& copy = add(Opcode::INDEXED_COPY, ALL_LANES, {int_literal(unit(), index)});
-    copy.dest.file = file;
-    copy.dest.index_value = base;
-    copy.index.conversion = IndexConversion::NONE;
-    return copy;
-  }
-  IrInstruction& store(IrInstruction& before, Lanes lanes, IrInstruction& value, const IrOperand& index) {
-    IrInstruction& write = add(Opcode::INDEXED_WRITE, lanes, {value, index, before});
-    write.dest = {RegisterFile::SMB, 0, lanes};
-    return write;
-  }
-};
-
-TEST_F(RelativeAddressesTest, AKnownIndexForwardsStoresAndDecidesSelects) {
-  IrInstruction& array = add(Opcode::ARRAY_DECL, ALL_LANES, {});
-  array.dest = {RegisterFile::SMB, 0};
-  IrInstruction& three = add(Opcode::INT_ADD, ALL_LANES, {int_literal(unit(), 1), int_literal(unit(), 2)});
-  IrInstruction& whole = store(array, ALL_LANES, input(0), int_literal(unit(), 3));
-  IrInstruction& part = store(whole, Lanes("yw"), input(1), three);
-  IrInstruction& read = add(Opcode::INDEXED_READ, ALL_LANES, {part, three});
-  output(add(Opcode::INT_SELECT_GREATER, ALL_LANES, {three, read, input(2)}));
-
-  EXPECT_EQ(check_rewrite([&] { fold(); }), "");
-  EXPECT_EQ(count_if([](const IrInstruction& i) { return is_indexed_read(i) || is_conditional_select(i) || i.is(Opcode::INT_ADD); }), 0) << listing();
-}
-
-TEST_F(RelativeAddressesTest, AKnownIndexFindsTheWritesOfAPhysicalRegister) {
-  IrInstruction& address = add(Opcode::MOVE, ALL_LANES, {input(2)});
-  address.dest.file = RegisterFile::ORI;
-  address.insert_source(indexed_copy(RegisterFile::TBI, 4, 1));
-  IrInstruction& later = add(Opcode::MOVE, Lanes("x"), {input(1)});
-  later.dest.number = 5;
-  later.flags.set(InstructionFlag::FIXED_DESTINATION);
-  IrInstruction& read = add(Opcode::FLOOR, Lanes("xy"), {indexed_copy(RegisterFile::TBI, 2, 3)});
-  output(read);
-
-  run([&] { fold(); });
-  EXPECT_EQ(address.dest.number, 5);
-  ASSERT_TRUE(read.producer(1)->is_partial_write()) << listing();
-  EXPECT_EQ(read.producer(1)->producer(1), &address);
-  EXPECT_EQ(read.producer(1)->merge_producer()->producer(1), &later);
-}
-
-TEST_F(RelativeAddressesTest, AFoldedResultCarriesItsScaleOnce) {
-  IrInstruction& sum = add(Opcode::ADD, ALL_LANES, {float_literal(unit(), 0.125f, 1, -1, 0), float_literal(unit(), 0.125f)});
-  sum.output_scale = 1;
-  sum.saturate = true;
-  output(sum);
-  EXPECT_EQ(check_rewrite([&] { fold(); }), "");
-  EXPECT_EQ(count(Opcode::ADD), 0);
 }
 
 }  // namespace

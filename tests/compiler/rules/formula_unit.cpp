@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,6 +11,7 @@
 #include "compiler/core/registers/literal_pool.h"
 #include "compiler/core/rewrite/peephole.h"
 #include "compiler/core/rules/algebra.h"
+#include "tests/models/ir/printer.h"
 
 namespace tessu::test {
 namespace {
@@ -23,30 +23,6 @@ constexpr int MOST_TURNS = 8;
 constexpr std::string_view LANE_NAMES = "xyzw";
 constexpr std::string_view NAME_CHARACTERS = "abcdefghijklmnopqrstuvwxyz0123456789_";
 constexpr const char* RELATIONS[] = {"/eq", "/ne", "/gt", "/ge", "/lt", "/le", "/ieq", "/ine"};
-
-constexpr std::pair<Opcode, const char*> OPCODE_NAMES[] = {
-#define OPCODE(name, ...) {Opcode::name, #name},
-#include "compiler/core/opcodes/opcodes.def"
-};
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(c));
-  return text;
-}
-
-Opcode opcode_named(const std::string& name) {
-  for (const auto& [opcode, spelling] : OPCODE_NAMES) {
-    if (name.size() == std::strlen(spelling) && lower(spelling) == name) return opcode;
-  }
-  throw std::invalid_argument("no opcode " + name);
-}
-
-std::string name_of(Opcode wanted) {
-  for (const auto& [opcode, spelling] : OPCODE_NAMES) {
-    if (opcode == wanted) return lower(spelling);
-  }
-  return "?";
-}
 
 std::string spell_constant(LiteralKey key) {
   std::ostringstream text;

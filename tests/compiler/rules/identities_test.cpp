@@ -61,6 +61,7 @@ TEST_F(Rules, CombineChains) {
       {"add(add(a, 1), [4 5 4 5])"},
       {"add:xy(add(a, [1 2 0 0]).yx, [10 20 0 0])", "add:xy(a.yx, [12 21])"},
       {"add(2, add(add(1, a), b))", "add(add(a, b), 3)"},
+      {"scalar_add:y(scalar_add:z(a.y, 1).z, 2)", "scalar_add:y(a, 3)"},
       {"mul(mul(2, a), 3)", "mul(a, 6)"},
       {"add(add(1, 5), 2)", "move(8)"},
       {"add(add(add(1, 5), a), 2)", "add(add:x(5, 3).x, a)"},
@@ -86,6 +87,7 @@ TEST_F(Rules, RewritePowers) {
        "mul/d2:x(mul:z(|a|, |a|).z, mul:z(|a|, |a|).z, b)"},
       {"exp2:x(mul:w(log2:y(|a.z|).y, 0.5).w)"},
       {"exp2:x(mul:w(log2:y(|a.z|).y, 3).w)"},
+      {"exp2:x(log2:xy(|b|, log2:y(|a.z|)).y)", "exp2:x(log2:xy(|b.w|, log2:y(|a.z|)).y)"},
   });
   target().capability(Opcode::SQRT).supported = true;
   expect({{"exp2:x(mul:w(log2:y(|a.z|).y, 0.5).w)", "sqrt:x(|a.z|)"}});
@@ -190,6 +192,7 @@ TEST_F(VetoedRules, ShapeBranches) {
       {"branch_compare/le(a.y, 0)", "branch_compare/ge(move:w(-a.y).w, 0)"},
       {"branch_compare/lt(0, mad(a, b, c).x)", "branch_compare/lt(mad(-a, b, -c).x, 0)"},
       {"branch_compare/gt(-floor(a).w, 0)", "branch_compare/lt(floor(a).w, 0)"},
+      {"branch_compare/ieq(a.x, b.y)"},
       {"branch_compare/gt(a.x, b.x)", "branch_compare/lt(add:x(-a, b).x, 0)"},
       {"branch_compare/ge(a.x, b.y)", "branch_compare/ge(add:w(a.x, -b.y).w, 0)"},
   });

@@ -82,6 +82,52 @@ TEST_F(OperandRules, DropsALevelOfZeroWhereTheTargetCan) {
   EXPECT_TRUE(root().is(Opcode::FETCH_LEVEL));
 }
 
+TEST_F(OperandRules, AShiftedFetchClosesTheGapThatItsLevelLeaves) {
+  for (Opcode form : {Opcode::SHIFTED_FETCH_LEVEL_ZERO, Opcode::FETCH_LEVEL_ZERO})
+    target().capability(form).supported = true;
+  simplify(nullptr, 0, build("shifted_fetch_level(move:w(0, a))"));
+  EXPECT_TRUE(root().is(Opcode::SHIFTED_FETCH_LEVEL_ZERO));
+  EXPECT_EQ(root().source(1).swizzle, Swizzle("xy_z"));
+
+  // This one has no form for level 0 that would take its further sources.
+  simplify(nullptr, 0, build("shifted_fetch2_level(move:w(0, a), b, c)"));
+  EXPECT_TRUE(root().is(Opcode::SHIFTED_FETCH2_LEVEL));
+}
+
+TEST_F(OperandRules, PairsNeighbouringWritesToTheLocalDataShare) {
+  for (const bool enabled : {false, true}) {
+    enabled ? enable(Option::PAIR_MEMORY_ACCESSES) : disable(Option::PAIR_MEMORY_ACCESSES);
+    start_over();
+    IrInstruction* memory =
+        &current_block().append(unit().new_instruction(Opcode::ARRAY_DECL, {RegisterFile::LDS, 0}, {}));
+    for (int address : {16, 20}) {
+      memory = &current_block().append(
+          unit().new_instruction(Opcode::LDS_WRITE, memory->dest, {int_literal(unit(), address), input(0), *memory}));
+    }
+    simplify(nullptr, 0, *memory);
+    EXPECT_EQ(memory->is(Opcode::LDS_WRITE_PAIR), enabled);
+  }
+}
+
+TEST_F(OperandRules, SelectsAreRewrittenWithinABudget) {
+  of_integers = false;
+  build("select_greater_equal(select_greater_equal(select_greater_equal(a, 1, -1), -1, 1), b, c)");
+  shader_compiler().limits.select_rewrite_budget = 1;
+  EXPECT_EQ(simplify_root(), "");
+  EXPECT_EQ(count(Opcode::SELECT_GREATER_EQUAL), 2) << listing();
+}
+
+TEST_F(OperandRules, ABranchOnConstantsNamesThemInLaneW) {
+  of_integers = false;
+  target().answers.encodable_constants = {0.5f, 1.0f};
+  const IrInstruction& branch = build("branch_compare/gt([0 1 0 0].y, [0 0 0.5 0].z)");
+  EXPECT_EQ(simplify_root(), "");
+  for (const IrOperand& source : branch.producer(1)->sources()) {
+    EXPECT_EQ(source.producer->dest.file, RegisterFile::ENC) << listing();
+    EXPECT_EQ(source.swizzle, Swizzle("___w"));
+  }
+}
+
 TEST_F(OperandRules, TellsTheHostOfAnExponentThatTwoLanesShare) {
   of_integers = false;
   const std::pair<const char*, uint32_t> cases[] = {

@@ -32,6 +32,16 @@ TEST_F(FloatRules, FoldConstantsIntoLiteralsThatTheProgramHas) {
   });
 }
 
+TEST_F(FloatRules, FoldLightingOfThreeSources) {
+  target().traits.lighting_takes_one_source = false;
+  expect_counts({
+      {"lighting r0, c8.ywxy", Op::LIGHTING, 0},
+      {"lighting r0, c8.wzxy", Op::LIGHTING, 0},
+      {"mov r1, c8.y; mov r1.y, t0; lighting r0.xyw, r1", Op::LIGHTING, 0},
+      {"mov r1, c8.y; mov r1.y, |t0|; lighting r0, r1", Op::LIGHTING, 1},
+  });
+}
+
 TEST_F(FloatRules, Sums) {
   expect_counts({
       {"add$ r0#, X, -X", Op::ADD, 0},

@@ -1,6 +1,7 @@
 // The rules for operations that no program for the Velkor target has: integers, two-source branches and memory.
 #include "compiler/core/registers/code_builder.h"
 #include "compiler/core/registers/literal_pool.h"
+#include "compiler/frontend/completion/implicit_operands.h"
 #include "tests/compiler/simplify/simplifier_fixture.h"
 
 namespace tessu::test {
@@ -193,6 +194,46 @@ TEST_F(HandBuilt, LoadsTakeWhatWasStored) {
     expect_kept(array + body, Op::NONE, {});
     EXPECT_EQ(used(Op::INDEXED_READ), left) << listing();
   }
+}
+
+TEST_F(HandBuilt, SharedWordsAreTakenFromTheirWrites) {
+  // Lanes x and y of r are written in turn. The outcome is the lane that the read delivers.
+  constexpr int UNKNOWN = -1, STILL_READ = -1;
+  const struct {
+    int first, second, read, outcome;
+  } cases[] = {{0, 4, 0, X},
+               {0, 4, 4, Y},
+               {4, 4, 4, Y},
+               {0, 4, 8, STILL_READ},
+               {0, UNKNOWN, 0, STILL_READ},
+               {0, UNKNOWN, UNKNOWN, Y}};
+  for (const auto& c : cases) {
+    IrInstruction* reader = nullptr;
+    const auto write_and_read = [&](IrInstruction& floor) {
+      CodeBuilder code = CodeBuilder::after(floor);
+      const IrOperand r = *floor.dest.value, memory(RegisterFile::LDS, 0);
+      const auto address = [&](int bytes) { return bytes == UNKNOWN ? splat(r, W) : code.operand_of(bytes); };
+      code.emit(Op::LDS_WRITE, into(memory), {address(c.first), splat(r, X)});
+      code.emit(Op::LDS_WRITE, into(memory), {address(c.second), splat(r, Y)});
+      reader = &code.emit(Op::EXP2, into(r), {code.compute_lane(Z, Op::LDS_READ, {address(c.read)})});
+    };
+    translate_and_edit("floor r0, t0", Op::FLOOR, write_and_read);
+    ASSERT_EQ(run([&] { add_implicit_operands(unit()), compute_block_register_use(unit()), build_ssa(unit()); }),
+              ErrorCode::NONE);
+
+    IrOperand word = reader->source(1);
+    while (word.producer->is(Op::MOVE)) word = word.producer->source(1).read_through(word);
+    EXPECT_EQ(word.producer->is(Op::FLOOR) ? word.swizzle[W] : STILL_READ, c.outcome) << listing();
+  }
+}
+
+// Its bits are those of -0.0, which is the same float as the 0.0 that the program has.
+TEST_F(HandBuilt, AFoldedIntegerKeepsItsSignBit) {
+  expect_integers_kept([&](CodeBuilder& code, const IrOperand& r) {
+    code.emit(Op::INT_ADD, into(r), {r, code.compute(Op::SHIFT_LEFT, {1, 31})});
+    code.emit(Op::UINT_MUL_HIGH, into(r), {r, 77});
+  });
+  EXPECT_EQ(used(Op::INT_ADD), 1) << listing();
 }
 
 }  // namespace

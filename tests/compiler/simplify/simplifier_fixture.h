@@ -53,10 +53,10 @@ class SimplifierFixture : public testing::Test, public CheckedCompiler {
     }
   }
 
-  // Translates the body, edits every instruction of the opcode, and compares the unit before and after SSA
-  // construction.
-  void expect_kept(const std::string& body, compiler::Opcode placeholder,
-                   const std::function<void(compiler::IrInstruction&)>& edit) {
+  using Edit = std::function<void(compiler::IrInstruction&)>;
+
+  // Stops short of SSA construction, with every instruction of the opcode edited.
+  void translate_and_edit(const std::string& body, compiler::Opcode placeholder, const Edit& edit) {
     using namespace compiler;
     ASSERT_EQ(compile_until(Pass::BUILD_IR, assemble(program_of(body))), ErrorCode::NONE);
     std::vector<IrInstruction*> found;
@@ -64,6 +64,11 @@ class SimplifierFixture : public testing::Test, public CheckedCompiler {
       if (i.is(placeholder)) found.push_back(&i);
     });
     for (IrInstruction* instruction : found) edit(*instruction);
+  }
+
+  // And then compares the unit before and after SSA construction.
+  void expect_kept(const std::string& body, compiler::Opcode placeholder, const Edit& edit) {
+    translate_and_edit(body, placeholder, edit);
     compute_block_register_use(unit());
     EXPECT_EQ(check_rewrite([&] { build_ssa(unit()); }), "");
   }

@@ -206,7 +206,9 @@ Value lighting(const Value& s) {
 }  // namespace
 
 std::optional<Value> compute(const OpcodeInfo& info, const std::vector<Value>& sources) {
-  if (info.opcode == Opcode::LIGHTING) return lighting(sources[0]);
+  if (info.opcode == Opcode::LIGHTING) {
+    return lighting(sources.size() == 1 ? sources[0] : Value{sources[0][X], sources[1][X], {}, sources[2][X]});
+  }
   if (const std::optional<Channel> sum = reduce(info.opcode, sources)) return Value{*sum, *sum, *sum, *sum};
   if (!selects_second(info, 0) && !numeric_lane(info, 0, 0, 0)) return std::nullopt;
 

@@ -1,6 +1,7 @@
 #include "tests/models/ir/printer.h"
 
 #include <cctype>
+#include <map>
 #include <sstream>
 
 #include "compiler/core/ir/predicates.h"
@@ -92,6 +93,16 @@ std::string name_of(Opcode opcode) {
   }
   for (char& letter : text) letter = static_cast<char>(std::tolower(letter));
   return text;
+}
+
+Opcode opcode_named(const std::string& name) {
+  static const std::map<std::string, Opcode> OPCODES = [] {
+    std::map<std::string, Opcode> opcodes;
+    for (int i = 0; i < number_of(Opcode::COUNT); ++i)
+      opcodes[name_of(static_cast<Opcode>(i))] = static_cast<Opcode>(i);
+    return opcodes;
+  }();
+  return OPCODES.at(name);
 }
 
 std::string to_string(Swizzle swizzle) {

@@ -11,6 +11,9 @@
 namespace tessu::test {
 
 std::string name_of(compiler::Opcode opcode);
+// Throws when no opcode has that name.
+compiler::Opcode opcode_named(const std::string& name);
+
 std::string to_string(compiler::Swizzle swizzle);
 std::string to_string(compiler::WriteMask mask);
 std::string to_string(const compiler::IrInstruction& instruction);

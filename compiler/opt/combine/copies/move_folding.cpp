@@ -12,8 +12,7 @@ namespace {
 
 // A scale comes before the clamp, and a clamp after the source's modifiers, so neither may pass the other.
 void push_result_modifiers(IrInstruction& copy) {
-  if (!copy.has_result_modifier() || copy.source(1).swizzle.used_lanes() != copy.source(1).swizzle.channel_lanes())
-    return;
+  if (!copy.has_result_modifier() || !reads_only_channels(copy.source(1))) return;
   const TargetDescription& target = copy.unit().target();
   const int scale = copy.output_scale;
   for (const IrInstruction* link = copy.producer(1); link; link = link->merge_producer()) {
@@ -34,13 +33,7 @@ bool is_float_zero(std::optional<LiteralKey> constant) {
   return constant && constant->kind == LiteralKind::FLOAT && is_signed_zero(constant->bits);
 }
 
-bool supplies_zero(IrOperand operand, int lane) {
-  if (operand.producer && operand.producer->is(OpcodeCategory::MIX) && is_channel(operand.swizzle[lane])) {
-    const int supplier = first_source_reading_component(*operand.producer, operand.swizzle[lane]);
-    if (supplier > 0) operand = operand.producer->source(supplier).read_through(operand);
-  }
-  return is_float_zero(source_constant(operand, lane));
-}
+bool supplies_zero(const IrOperand& term, int lane) { return is_float_zero(constant_of(supplier_of_lane(term, lane))); }
 
 // In every lane it adds zero to something.
 bool is_lanewise_move_add(const IrInstruction& add) {
@@ -65,8 +58,7 @@ bool accepts_negation(const IrInstruction& i) {
 void modify_source(IrInstruction& instruction, int k, bool absolute, bool negate) {
   const IrOperand old = instruction.source(k);
   IrOperand modified = (absolute ? old.abs() : old).negated_if(negate);
-  if (!is_reciprocal(instruction) && is_float_zero(source_common_constant(old, ALL_LANES)))
-    modified.negate &= old.negate;
+  if (!is_reciprocal(instruction) && is_float_zero(constant_of(old))) modified.negate &= old.negate;
   if (instruction.source_count() == 1 && !negate && source_is_nonnegative_float(old)) modified.absolute = old.absolute;
   instruction.set_source(k, modified);
 }
@@ -82,7 +74,7 @@ void modify_result(IrInstruction& instruction, bool absolute, bool negate) {
 bool push_source_modifiers(IrInstruction& copy) {
   const IrOperand value = moved_value(copy);
   if (!value.has_modifier()) return true;
-  if (value.swizzle.used_lanes() != value.swizzle.channel_lanes()) return false;
+  if (!reads_only_channels(value)) return false;
 
   Lanes missing = value.swizzle.components();
   for (const IrInstruction* link = value.producer; !missing.empty(); link = link->merge_producer()) {

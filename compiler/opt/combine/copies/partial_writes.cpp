@@ -30,7 +30,9 @@ bool merge_partial_write(IrInstruction& write) {
   if (!do_the_same(write, *below) || !can_move_into(write, *below)) return false;
 
   const bool crosswise = reads_crosswise(write, *below);
-  const auto partner = [&](int k) -> const IrOperand& { return below->source(crosswise && k <= 2 ? 3 - k : k); };
+  const auto partner = [&](int k) -> const IrOperand& {
+    return below->source(crosswise && k <= 2 ? other_source(k) : k);
+  };
   const auto joint_swizzle = [&](int k) {
     const Swizzle own = write.source(k).swizzle.restricted_to(write.written_lanes());
     return own.filled_from(partner(k).swizzle.restricted_to(below->written_lanes()));

@@ -42,14 +42,14 @@ struct Triple {
     const IrOperand reader = read(source);
     const IrOperand leaves[LEAF_COUNT] = {
         inner().source(1).read_through(reader),
-        inner().source(2).read_through(reader).negated_if(is_product() && reader.negate), read(3 - source)};
+        inner().source(2).read_through(reader).negated_if(is_product() && reader.negate), read(other_source(source))};
     return {{leaves[first], leaves[(first + 1) % LEAF_COUNT]}, leaves[(first + 2) % LEAF_COUNT]};
   }
 
   // A product makes up for any difference between the signs of its own pair and those of the shared one.
   void rebind_to_shared_pair(const Grouping& own, IrInstruction& shared) const {
     const bool sign_differs = own.pair_is_negated() != (shared.source(1).negate != shared.source(2).negate);
-    outer->set_source(3 - source, own.rest);
+    outer->set_source(other_source(source), own.rest);
     outer->rebind_source(
         source,
         IrOperand(shared, Swizzle::identity_on(outer->written_lanes())).negated_if(is_product() && sign_differs));
@@ -123,7 +123,7 @@ IrInstruction* regroup(Triple own, Triple partner) {
 
 // A partner adds one of the leaves to a sum that is computed after that leaf.
 IrInstruction* regroup_with_a_partner(Triple own) {
-  IrInstruction* const leaves[LEAF_COUNT] = {own.outer->producer(3 - own.source), own.inner().producer(1),
+  IrInstruction* const leaves[LEAF_COUNT] = {own.outer->producer(other_source(own.source)), own.inner().producer(1),
                                              own.inner().producer(2)};
   int shared_leaves = 0;
   for (const IrInstruction* leaf : leaves) shared_leaves += !leaf->has_single_use();
@@ -135,7 +135,8 @@ IrInstruction* regroup_with_a_partner(Triple own) {
         continue;
       for (int k : {2, 1}) {
         const Triple partner{user, k};
-        if (user->producer(3 - k) != leaf || !partner.exists() || !available_at(*leaf, partner.inner())) continue;
+        if (user->producer(other_source(k)) != leaf || !partner.exists() || !available_at(*leaf, partner.inner()))
+          continue;
         if (IrInstruction* shared = regroup(own, partner)) return shared;
       }
     }

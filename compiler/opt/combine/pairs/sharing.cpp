@@ -56,9 +56,7 @@ void merge_pair(IrInstruction& pair, IrInstruction& duplicate) {
 }  // namespace
 
 bool is_movable_pair(const IrInstruction& instruction) {
-  return instruction.is(Opcode::ADD, Opcode::MUL) && writes_temp_register(instruction) && !instruction.is_root() &&
-         !instruction.has(InstructionFlag::FIXED_DESTINATION) && !writes_constant_channel(instruction) &&
-         !instruction.has_extra_sources() && all_sources_defined(instruction);
+  return instruction.is(Opcode::ADD, Opcode::MUL) && is_ordinary_value(instruction) && all_sources_defined(instruction);
 }
 
 void share_add_mul_pairs(IrInstruction& pair) {

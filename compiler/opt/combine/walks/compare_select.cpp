@@ -50,11 +50,10 @@ bool is_term(const IrInstruction& instruction, int k, Term term) {
 
 // The operand's producer, when it computes all that the operand selects and hands it on untouched.
 const IrInstruction* plain_producer(const IrOperand& operand) {
-  const IrInstruction* producer = operand.producer;
-  const bool is_plain = producer && !producer->is_partial_write() && !producer->has_result_modifier() &&
-                        operand.swizzle.used_lanes() == operand.swizzle.channel_lanes() &&
-                        producer->dest.mask.computed_lanes().covers(operand.swizzle.components());
-  return is_plain ? producer : nullptr;
+  const IrInstruction* const producer = operand.producer;
+  return is_computed_by_producer(operand) && !producer->is_partial_write() && !producer->has_result_modifier()
+             ? producer
+             : nullptr;
 }
 
 // b, of an add that is a - b. A literal serves where the target can encode its negation.
@@ -86,7 +85,7 @@ void compare_difference(IrInstruction& test, const IrOperand& difference, const 
 void undo_complement(IrInstruction& test, const IrOperand& truth) {
   const IrInstruction& add = *truth.producer;
   const int one = source_is_float_literal(add, 1, 1.0f) ? 1 : 2;
-  const IrOperand inner = add.source(3 - one).swizzled(truth.swizzle);
+  const IrOperand inner = add.source(other_source(one)).swizzled(truth.swizzle);
   const IrInstruction* compare = plain_producer(inner);
   if (!source_is_float_literal(add, one, 1.0f) || !inner.negate || !compare || !compare->is(Op::SET_GREATER)) return;
 
@@ -104,10 +103,10 @@ void rewrite_compare_select(IrInstruction& test) {
   if (!test.is(Op::SET_GREATER_EQUAL, Op::SET_NOT_EQUAL)) return;
   const bool asks_if_false = test.is(Op::SET_GREATER_EQUAL);
   const int tested = asks_if_false ? 2 : 1;
-  if (!source_is_float_literal(test, 3 - tested, 0.0f)) return;
+  if (!source_is_float_literal(test, other_source(tested), 0.0f)) return;
   if (asks_if_false) clean_copy_source(test, tested);
 
-  const IrOperand truth = test.source(tested).swizzled(Swizzle::identity_on(test.dest.mask.computed_lanes()));
+  const IrOperand truth = term_of(test, tested);
   const IrInstruction* producer = plain_producer(truth);
   if (!producer || truth.has_modifier()) return;
   if (asks_if_false && producer->is(Op::ADD)) return undo_complement(test, truth);

@@ -5,6 +5,7 @@
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/literal_pool.h"
+#include "compiler/core/rewrite/terms.h"
 
 namespace tessu::compiler {
 namespace {
@@ -16,32 +17,24 @@ bool take_on_scale(IrInstruction& instruction, int scale) {
   return true;
 }
 
-std::optional<float> constant_of(const IrInstruction& instruction, int k) {
-  const auto constant = source_common_constant(instruction.source(k), instruction.written_lanes());
-  return constant ? std::optional(constant->as_float()) : std::nullopt;
-}
-
 void fold_doubling(IrInstruction& add) {
   if (add.source(1).same_as(add.source(2)) && take_on_scale(add, 1)) add.rebuild(Opcode::MOVE, {add.source(1)});
 }
 
 void fold_power_of_two(IrInstruction& multiply) {
-  const int k = constant_of(multiply, 1) ? 1 : 2;
-  const std::optional<float> factor = constant_of(multiply, k);
+  const int k = number_in(term_of(multiply, 1)) ? 1 : 2;
+  const std::optional<float> factor = number_in(term_of(multiply, k));
   const std::optional<int> scale = factor ? scale_shift_code(std::fabs(*factor)) : std::nullopt;
   if (scale && take_on_scale(multiply, *scale)) {
-    multiply.rebuild(Opcode::MOVE, {multiply.source(3 - k).negated_if(*factor < 0)});
+    multiply.rebuild(Opcode::MOVE, {multiply.source(other_source(k)).negated_if(*factor < 0)});
   }
 }
 
 void fold_twice_and_one(IrInstruction& mad) {
-  const std::optional<float> addend = constant_of(mad, 3);
+  const std::optional<float> addend = number_in(term_of(mad, 3));
   if (!addend || std::fabs(*addend) != 1.0f) return;
 
-  const uint32_t two = bits_of(2.0f);
-  const auto is_two = [&](int k) {
-    return source_constants_match(mad.source(k), mad.written_lanes(), {two, two, two, two});
-  };
+  const auto is_two = [&](int k) { return selects_number(term_of(mad, k), 2); };
   const int k = is_two(1) ? 1 : 2;
   if (!is_two(k) || !take_on_scale(mad, 1)) return;
   mad.rebind_source(k, float_literal(mad.unit(), 1.0f).negated_if(mad.source(k).negate));

@@ -1,18 +1,12 @@
 #include "compiler/ssa/simplify/operands/forwarding.h"
 
-#include <cmath>
-
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/literal_pool.h"
+#include "compiler/core/rewrite/lane_folding.h"
 
 namespace tessu::compiler {
 namespace {
-
-double index_of(uint32_t bits, IndexConversion conversion) {
-  if (conversion == IndexConversion::NONE) return static_cast<int32_t>(bits);
-  return std::floor(float_of(bits) + (conversion == IndexConversion::ROUND ? 0.5f : 0.0f));
-}
 
 bool fold_constant_index(Subject& s, int k) {
   IrInstruction* const indexed = s.instruction.producer(k);
@@ -21,9 +15,7 @@ bool fold_constant_index(Subject& s, int k) {
   const auto bits = s.bits_of_number(s.number_delivered(address, max(address.swizzle.used_lanes().first(), X)));
   if (!bits) return false;
 
-  const double index = index_of(*bits, indexed->index.conversion) + indexed->dest.index_value;
-  const bool in_range = index >= 0 && index < s.target().limits.float_constant_limit;
-  const IrOperand direct = constant_register_operand(s.unit, RegisterFile::C, in_range ? static_cast<int>(index) : 0);
+  const IrOperand direct = constant_register_operand(s.unit, RegisterFile::C, indexed_register(*indexed, *bits));
   s.instruction.set_source(k, direct.read_through(s.instruction.source(k)));
   return true;
 }

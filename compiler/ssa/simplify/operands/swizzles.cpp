@@ -1,6 +1,7 @@
 #include "compiler/ssa/simplify/operands/swizzles.h"
 
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/rewrite/instruction_rewrites.h"
 
 namespace tessu::compiler {
 namespace {
@@ -91,18 +92,8 @@ bool straighten_move_swizzle(Subject& s) {
 }
 
 bool fold_zero_channel_variant(Subject& s) {
-  IrInstruction& fetch = s.instruction;
-  if (!fetch.info().has(OpcodeInfo::EXPLICIT_LEVEL)) return false;
-  const OpcodeInfo& plain = s.unit.opcode_info(related_fetch_opcode(fetch.opcode()));
-  if (!plain.capability.supported || plain.source_count != fetch.source_count() || !s.is_zero(1, Lanes("w"))) {
-    return false;
-  }
-
-  // The shifted forms keep in w whatever comes last, which is now what was in z.
-  const Swizzle swizzle = fetch.source(1).swizzle;
-  const bool shifted = fetch.info().has(OpcodeInfo::SHIFTED_COORDINATE);
-  fetch.set_swizzle(1, shifted ? swizzle.with(W, swizzle[Z]).with(Z, SELECT_NONE) : swizzle.with(W, SELECT_NONE));
-  fetch.change_opcode(plain.opcode);
+  if (!has_level_zero_form(s.instruction) || !s.is_zero(1, Lanes("w"))) return false;
+  take_level_zero_form(s.instruction);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/rewrite/terms.h"
 #include "compiler/ssa/simplify/subject/classification.h"
 
 namespace tessu::compiler {
@@ -60,7 +61,7 @@ class Deduction {
 
     for (int k : {1, 2}) {
       const std::optional<uint32_t> constant = s.constant(k, outcome.channel);
-      const IrOperand other = s.operand(k == 1 ? 2 : 1);
+      const IrOperand other = s.operand(other_source(k));
       const std::optional<Outcome> cause = outcome_of(other, other.swizzle[outcome.channel], outcome.is_zero);
       if (!constant || !cause) continue;
       if (*constant == 0) return cause;

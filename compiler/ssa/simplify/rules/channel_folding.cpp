@@ -1,33 +1,12 @@
 #include "compiler/ssa/simplify/rules/channel_folding.h"
 
-#include <cmath>
-
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/opcodes/folding.h"
+#include "compiler/core/rewrite/lane_folding.h"
 #include "compiler/ssa/simplify/subject/classification.h"
 
 namespace tessu::compiler {
 namespace {
-
-constexpr int MAX_FOLDED_SOURCES = 3;
-
-std::optional<uint32_t> fold_by_lane(const Subject& s, int lane) {
-  const IrInstruction& instruction = s.instruction;
-  // The third source of a division is its own result.
-  const int count = instruction.is(Opcode::UINT_DIVIDE, Opcode::UINT_REMAINDER) ? 2 : instruction.source_count();
-  if (count == 0 || count > MAX_FOLDED_SOURCES || (instruction.info().is_float_compare() && count < 2)) return {};
-
-  uint32_t values[MAX_FOLDED_SOURCES] = {};
-  for (int k : from_to(1, count)) {
-    const std::optional<uint32_t> bits = s.constant(k, lane);
-    if (!bits) return {};
-    values[k - 1] = *bits;
-  }
-  if (instruction.is(Opcode::SINE, Opcode::COSINE)) {
-    values[0] = bits_of(s.target().map_angle_constant(float_of(values[0])));
-  }
-  return fold_component(instruction.opcode(), values[0], values[1], values[2]);
-}
 
 std::optional<uint32_t> fold_dot_product(const Subject& s) {
   ChannelValues values[MAX_FOLDED_SOURCES] = {};
@@ -50,23 +29,16 @@ std::optional<uint32_t> fold_lighting_lane(const Subject& s, int lane) {
 }
 
 // Before the result modifiers.
-std::optional<uint32_t> fold_lane(const Subject& s, int lane) {
+std::optional<uint32_t> fold_channel(const Subject& s, int lane) {
   switch (s.instruction.info().read_class) {
     case ChannelReadClass::PER_CHANNEL:
-    case ChannelReadClass::SCALAR: return fold_by_lane(s, lane);
+    case ChannelReadClass::SCALAR: return fold_sources(s.instruction, [&](int k) { return s.constant(k, lane); });
     case ChannelReadClass::DOT2_ADD:
     case ChannelReadClass::DOT3:
     case ChannelReadClass::DOT4: return fold_dot_product(s);
     case ChannelReadClass::LIGHTING: return fold_lighting_lane(s, lane);
     default: return {};
   }
-}
-
-// What a saturate makes of a NaN is for the hardware to say.
-std::optional<uint32_t> folded_result(const Subject& s, int lane) {
-  const std::optional<uint32_t> bits = fold_lane(s, lane);
-  if (!bits || *bits == UNKNOWN_CHANNEL_VALUE || (s.instruction.saturate && std::isnan(float_of(*bits)))) return {};
-  return apply_result_modifiers(s.instruction, *bits);
 }
 
 bool replace_with_literal_move(Subject& s, const ChannelValues& values, Lanes lanes) {
@@ -85,7 +57,7 @@ bool fold_instruction_channels(Subject& s) {
   ChannelValues values{};
   Lanes known;
   for (int lane : s.lanes()) {
-    const std::optional<uint32_t> bits = folded_result(s, lane);
+    const std::optional<uint32_t> bits = fold_result_modifiers(s.instruction, fold_channel(s, lane));
     if (!bits) continue;
     values[lane] = *bits;
     known.add(lane);
@@ -100,7 +72,7 @@ bool fold_instruction_channels(Subject& s) {
 bool drop_needless_saturate(Subject& s) {
   if (!s.instruction.saturate || !s.may_rewrite()) return false;
   s.instruction.saturate = any_of(s.lanes(), [&](int lane) {
-    const std::optional<uint32_t> bits = fold_lane(s, lane);
+    const std::optional<uint32_t> bits = fold_channel(s, lane);
     const UnitClass unclamped =
         bits ? classify_unit(apply_output_scale(s.instruction, float_of(*bits))) : unit_class_before_saturate(s, lane);
     return saturated(unclamped) != unclamped;

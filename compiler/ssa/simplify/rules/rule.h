@@ -4,6 +4,7 @@
 // first, and then, as far as the rule's reach goes, each lane alone.
 #pragma once
 
+#include "compiler/core/rewrite/terms.h"
 #include "compiler/ssa/simplify/subject/subject.h"
 
 namespace tessu::compiler {
@@ -58,9 +59,6 @@ template <int COUNT>
 constexpr Rules rules_of(const Rule (&table)[COUNT]) {
   return {table, COUNT};
 }
-
-// Of sources 1 and 2.
-constexpr int other_source(int k) { return 3 - k; }
 
 // Each family has none for the opcodes of the others.
 Rules float_rules(Opcode opcode);

@@ -93,7 +93,7 @@ bool compares_integers(const IrInstruction& instruction) {
   return instruction.info().has(Capability::INTEGER_OPERATION) ||
          (opcode >= Op::INT_EQUAL && opcode <= Op::INT_NOT_EQUAL) ||
          instruction.is(Op::INT_SELECT_EQUAL, Op::INT_SELECT_GREATER, Op::INT_SELECT_GREATER_EQUAL) ||
-         is_one_of(compare_kind(instruction), CompareKind::INT_EQUAL, CompareKind::INT_NOT_EQUAL);
+         is_integer_kind(compare_kind(instruction));
 }
 
 SignClass unmodified_sign_class(const Subject& s, int k, int lane) {

@@ -3,13 +3,11 @@
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/literal_pool.h"
+#include "compiler/core/rewrite/terms.h"
 
 namespace tessu::compiler {
 
-IrOperand Subject::operand(int k) const {
-  const IrOperand& source = instruction.source(k);
-  return instruction.info().runs_on_scalar_unit() ? source.swizzled(Swizzle::replicate(scalar_source_lane(k))) : source;
-}
+IrOperand Subject::operand(int k) const { return source_by_lane(instruction, k); }
 
 ValueNumber Subject::number(int k, int lane) const {
   return k <= instruction.sources().size() ? state.lane_number(k, source_lane(instruction, k, lane)) : NO_VALUE_NUMBER;
@@ -80,9 +78,11 @@ IrOperand Subject::literal(LiteralKind kind, const ChannelValues& values, Lanes 
 
 IrOperand Subject::literal(LiteralKey key) const { return literal_operand(unit, key); }
 
-// The target takes 0.0 and -0.0 for one value, which a reader of integers would not.
+// The target takes 0.0 and -0.0 for one value, which a reader of integers would not. Nor will a negated zero serve for
+// the least integer, for that negation counts as needless.
 std::optional<IrOperand> Subject::find_literal(const ChannelValues& values, Lanes lanes) const {
   for (const bool negated : {false, true}) {
+    if (negated && all_of(lanes, [&](int lane) { return values[lane] == SIGN_BIT; })) break;
     ChannelValues wanted = values;
     for (int lane : lanes) wanted[lane] ^= negated ? SIGN_BIT : 0;
     const auto found = target().lookup_literal_operand(unit, wanted, Swizzle::identity_on(lanes));
@@ -126,8 +126,7 @@ IrInstruction& Subject::emit(IrInstruction& addition) {
 }
 
 bool can_hand_over_destination(const IrInstruction& instruction) {
-  return writes_temp_register(instruction) && !instruction.has_extra_sources() &&
-         !instruction.flags.has_any({InstructionFlag::ROOT, InstructionFlag::KEPT, InstructionFlag::FIXED_DESTINATION});
+  return is_ordinary_value(instruction) && !instruction.has(InstructionFlag::KEPT);
 }
 
 IrInstruction& hand_over_destination(IrInstruction& instruction, Lanes lanes) {
