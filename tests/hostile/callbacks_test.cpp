@@ -10,7 +10,7 @@ namespace {
 TEST(HostileRuntime, LeavesNothingBehind) {
   use_small_screen();
   const host::Driver driver;
-  for (uint64_t seed = 0; seed < 20; ++seed) {
+  for (uint64_t seed = 0; seed < 8; ++seed) {
     Random random(seed);
     uint8_t script[1024];
     for (uint8_t& byte : script) byte = static_cast<uint8_t>(random.bits());

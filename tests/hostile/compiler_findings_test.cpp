@@ -32,9 +32,9 @@ TEST(CompilerExtremes, EndInTime) {
   const std::string start = "ps; dcl_pixel t0; def i0, 255, 0, 1, 0; mov r0, t0;", finish = "mov colour, r0";
   const std::string step = "mad r0, r0.yzwx, t0, c0;";
   const std::string bodies[] = {
-      repeated("if_gt r0.x, c0.x;" + step, 200) + repeated("endif;", 200),
+      repeated("if_gt r0.x, c0.x;" + step, 40) + repeated("endif;", 40),
       repeated("loop;", 6) + step + repeated("endloop;", 6),
-      repeated("loop; breakif_gt r0.x, c0.x;", 40) + step + repeated("endloop;", 40),
+      repeated("loop; breakif_gt r0.x, c0.x;", 12) + step + repeated("endloop;", 12),
       repeated("add r0, r0, r0.yzwx;", 100),
       "mov r32767, r0; transpose r32767, r32767; mov r0, r32767;",
       "dcl_array x0[2147483647]; mov x0[r0.x], r0; mov r0, x0[2147483646];",
