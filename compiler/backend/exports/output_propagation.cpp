@@ -1,5 +1,6 @@
 #include "compiler/backend/exports/output_propagation.h"
 
+#include "compiler/core/flow/block_order.h"
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/registers/literal_pool.h"
 #include "compiler/core/rewrite/mix_merging.h"
@@ -78,11 +79,8 @@ void fold_literal_move_scale(IrInstruction& move) {
 OutputPropagation::OutputPropagation(IrInstruction& allocation)
     : unit_(allocation.unit()),
       output_{RegisterFile::NONE, 0, &allocation},
-      positions_(unit_.scratch(), unit_.block_id_count()),
-      tasks_(unit_.scratch()) {
-  int position = 0;
-  for (const Block& block : unit_.blocks()) positions_[block.id()] = position++;
-}
+      positions_(block_list_positions(unit_)),
+      tasks_(unit_.scratch()) {}
 
 void OutputPropagation::propagate_copy_into_output(IrInstruction& output) {
   if (output.written_lanes().empty()) return output.erase();

@@ -1,6 +1,4 @@
 // Which of the combiner's rules the processor wants, and in what order.
-#include <cstring>
-
 #include "compiler/backend/velkor/gpu_target.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/ir/shader_unit.h"
@@ -24,11 +22,7 @@ bool is_plain_sample(const IrInstruction& fetch) {
 }
 
 bool sample_alike(const IrInstruction& a, const IrInstruction& b) {
-  static_assert(std::has_unique_object_representations_v<FetchControl>);
-  const FetchAttributes &p = a.fetch, &q = b.fetch;
-  return p.resource_index == q.resource_index && p.resource_pending == q.resource_pending &&
-         p.coordinate_mode == q.coordinate_mode && p.select == q.select &&
-         std::memcmp(&p.control, &q.control, sizeof(FetchControl)) == 0 && a.total_sources() == b.total_sources() &&
+  return a.fetch.fetches_like(b.fetch) && a.total_sources() == b.total_sources() &&
          all_of(a.all_source_indices(), [&](int k) { return a.source(k).same_as(b.source(k)); });
 }
 
@@ -41,7 +35,7 @@ void merge_equal_fetches(IrInstruction& fetch) {
     IrInstruction *earlier = &fetch, *later = other;
     if (!instruction_dominates(*earlier, *later)) std::swap(earlier, later);
     earlier->dest.mask |= later->written_lanes();
-    while (later->has_extra_sources()) later->remove_source(later->total_sources());
+    later->remove_extra_sources();
     return later->rebuild(Opcode::MOVE, {{*earlier, Swizzle::identity_on(later->written_lanes())}});
   }
 }

@@ -23,7 +23,8 @@ void append(ShaderCompiler& compiler, InterfaceDeclarations<CAPACITY>& table, co
 
 GpuTarget::GpuTarget(ShaderCompiler& compiler) : TargetDescription(compiler) {
   features.set_all(FURTHER_FEATURES);
-  flags = {TargetFlag::PACKS_LITERALS, TargetFlag::KILL_READS_PER_CHANNEL, TargetFlag::CLAMPS_DEPTH};
+  flags = {TargetFlag::PACKS_LITERALS, TargetFlag::SWIZZLES_FETCH_SOURCES, TargetFlag::KILL_READS_PER_CHANNEL,
+           TargetFlag::CLAMPS_DEPTH};
 
   limits.bool_constant_file_size = 256;
   limits.int_constant_file_size = 32;

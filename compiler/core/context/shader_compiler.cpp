@@ -22,7 +22,8 @@ void ShaderCompiler::begin_attempt(const CompileRequest& request, CompileResult&
 
 void ShaderCompiler::release_compiler_resources() {
   unit = nullptr;
-  for (Arena* arena : {&scratch_arena, &unit_arena, &long_lived_arena}) arena->release();
+  scratch_arena.release();
+  unit_arena.release();
 }
 
 }  // namespace tessu::compiler

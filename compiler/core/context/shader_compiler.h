@@ -50,9 +50,8 @@ class ShaderCompiler {
   CompileResult* result_ = nullptr;
 
  public:
-  Arena long_lived_arena{host_};  // Lasts for the attempt.
-  Arena unit_arena{host_};        // Holds the unit's blocks, instructions and registers.
-  Arena scratch_arena{host_};     // The pipeline releases it between passes.
+  Arena unit_arena{host_};     // Holds the unit's blocks, instructions and registers.
+  Arena scratch_arena{host_};  // The pipeline releases it between passes.
 
   CompilerSettings settings;
   CompilerLimits limits;

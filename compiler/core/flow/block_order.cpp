@@ -50,6 +50,13 @@ Span<Block* const> get_block_order(ShaderUnit& unit) {
   return unit.cached_preorder;
 }
 
+Vector<int> block_list_positions(const ShaderUnit& unit) {
+  Vector<int> positions(unit.scratch(), unit.block_id_count());
+  int position = 0;
+  for (const Block& block : unit.blocks()) positions[block.id()] = position++;
+  return positions;
+}
+
 void compute_block_weights(ShaderUnit& unit) {
   for (Block& block : unit.blocks()) block.weight = 0;
   unit.entry().weight = ENTRY_WEIGHT;

@@ -22,6 +22,9 @@ struct DepthFirstWalk {
   Vector<int> parent;  // by position in the preorder: the position of the block from which it was reached
 };
 
+// By block id: its place in the block list. In the scratch arena.
+Vector<int> block_list_positions(const ShaderUnit& unit);
+
 inline constexpr int MAX_BLOCK_WEIGHT = 24;
 
 // Estimates how often each block runs: two more in each loop, one less in each arm of an if.

@@ -115,6 +115,9 @@ struct FetchControl {
 
 // Texture fetches, vertex fetches and the other instructions that name a resource.
 struct FetchAttributes {
+  // From equal sources the two fetches would get equal results.
+  bool fetches_like(const FetchAttributes& other) const;
+
   int resource_index = 0;
   int input_number = 0;  // vertex fetches and window reads
   int offset = 0;

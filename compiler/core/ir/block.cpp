@@ -70,13 +70,6 @@ void Block::redirect_successor(Block& old, Block& replacement) {
   unit_->invalidate_block_orders();
 }
 
-void Block::redirect_predecessor(Block& old, Block& replacement) {
-  predecessors.replace(&old, &replacement);
-  old.successors.remove(this);
-  replacement.successors.push_unique(this);
-  unit_->invalidate_block_orders();
-}
-
 void Block::erase() {
   for (IrInstruction& instruction : instructions_reversed()) instruction.erase();
   if (CallBlock* call = as<CallBlock>(); call && call->callee) call->callee->call_sites.remove(call);

@@ -40,7 +40,6 @@ enum class BlockFlag : uint32_t {
   WRITES_TXK = 0x10,
   LOOP_COPY = 0x20,
   DOMINATES_EXIT = 0x40,
-  PHIS_CREATED = 0x200,
   NO_IF_CONVERSION = 0x400,
   IF_CONVERTIBLE = 0x800,
   ON_SUBROUTINE_PATH = 0x2000,  // runs whenever its subroutine does
@@ -130,9 +129,8 @@ class Block : public ListNode<Block> {
   Block* first_simple_or_entry_predecessor() const;
   Block* first_simple_or_exit_successor() const;
 
-  // The edge to `old` goes to `replacement` instead; likewise the edge from `old`.
+  // The edge to `old` goes to `replacement` instead.
   void redirect_successor(Block& old, Block& replacement);
-  void redirect_predecessor(Block& old, Block& replacement);
 
   // Erases the instructions and leaves the unit's block list. The edges are the caller's business.
   void erase();

@@ -6,14 +6,6 @@
 namespace tessu::compiler {
 namespace {
 
-Block& find_arm_end(Block& first) {
-  Block* block = &first;
-  while (block->successor() && !block->is_jump()) {
-    block = block->is_region_header() ? &closing_footer_of(*block) : block->successor();
-  }
-  return *block;
-}
-
 Block* only_successor(const Block& block) { return block.successors.size() == 1 ? block.successor() : nullptr; }
 
 int as_integer(LiteralKey key) {
@@ -98,9 +90,6 @@ void IfHeaderBlock::set_region_level(int region_level) {
   }
 }
 
-Block& IfHeaderBlock::find_then_arm_end() { return find_arm_end(*then_block); }
-Block& IfHeaderBlock::find_else_arm_end() { return else_block ? find_arm_end(*else_block) : *this; }
-
 Block* IfHeaderBlock::jump_arm() const {
   if (is_short_if() || !then_block || !else_block || !then_block->is_empty() || !else_block->is_empty()) return nullptr;
   Block* jump = only_successor(*then_block);
@@ -133,9 +122,8 @@ int LoopHeaderBlock::loop_constant_count() const { return loop_channel(*this, X,
 int LoopHeaderBlock::loop_constant_start() const { return loop_channel(*this, Y, start); }
 int LoopHeaderBlock::loop_constant_step() const { return loop_channel(*this, Z, step); }
 
-int LoopHeaderBlock::loop_constant_end() const {
-  if (step.kind != LiteralKind::INTEGER) return -1;
-  return static_cast<int>(start.bits + static_cast<uint32_t>(loop_constant_count()) * step.bits);
+int64_t LoopHeaderBlock::loop_constant_end() const {
+  return loop_constant_start() + int64_t{loop_constant_count()} * loop_constant_step();
 }
 
 bool LoopHeaderBlock::loop_constants_known() const {

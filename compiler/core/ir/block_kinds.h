@@ -52,9 +52,6 @@ class IfHeaderBlock : public Block {
   static bool describes(const Block& block) { return block.is_if_header(); }
 
   void set_region_level(int region_level);
-  // The last block of an arm whose edge to the footer is not made yet; the header itself for a missing else arm.
-  Block& find_then_arm_end();
-  Block& find_else_arm_end();
   // The BREAK or CONTINUE of an if that does nothing but jump in its then arm; null for any other if.
   Block* jump_arm() const;
   // Each arm is one block.
@@ -65,8 +62,7 @@ class IfHeaderBlock : public Block {
   Block* else_block = nullptr;
   IfFooterBlock* footer = nullptr;
   IfHeaderBlock* parent = nullptr;  // the if that was open when this one was
-  bool chained = false;
-  IfHeaderBlock* previous_in_chain = nullptr;
+  bool chained = false;             // a jump out of the ifs within it lands behind it
 };
 
 // LOOP_FOOTER jumps back; POST_LOOP_FOOTER is where the loop is left.
@@ -100,7 +96,7 @@ class LoopHeaderBlock : public BlockOfKind<BlockKind::LOOP_HEADER> {
   int loop_constant_count() const;
   int loop_constant_start() const;
   int loop_constant_step() const;
-  int loop_constant_end() const;
+  int64_t loop_constant_end() const;  // what the index would be after the last turn
   bool loop_constants_known() const;
 
   IrInstruction* control = nullptr;

@@ -98,11 +98,6 @@ TextureDimension fetch_dimension(const IrInstruction& fetch) {
   return fetch.unit().samplers.get(fetch.fetch.resource_index).dimension;
 }
 
-bool writes_lanes_unwritten_by(const IrInstruction& earlier, const IrInstruction& later) {
-  return earlier.written_lanes().overlaps(index_move_from_output_index(later) ? later.written_lanes()
-                                                                              : ~later.written_lanes());
-}
-
 int first_source_reading_component(const IrInstruction& instruction, int lane) {
   for (int k : instruction.source_indices()) {
     if (instruction.source(k).swizzle[lane] != SELECT_NONE) return k;

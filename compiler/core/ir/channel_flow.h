@@ -23,7 +23,9 @@ inline int source_lane(const IrInstruction& instruction, int k, int lane) {
   return instruction.info().runs_on_scalar_unit() ? scalar_source_lane(k) : lane;
 }
 // A branch tests one lane of each source.
-inline int branch_lane(const IrInstruction& branch, int k) { return max(branch.source(k).swizzle.used_lanes().last(), X); }
+inline int branch_lane(const IrInstruction& branch, int k) {
+  return max(branch.source(k).swizzle.used_lanes().last(), X);
+}
 
 // The channels of source k's producer that those lanes select, when only `needed` of the result is wanted.
 inline Lanes source_components_read(const IrInstruction& instruction, int k, Lanes needed = ALL_LANES) {
@@ -34,18 +36,6 @@ inline Lanes source_components_read(const IrInstruction& instruction, int k, Lan
 inline bool covers_source_reads(const IrInstruction& reader, int k, const IrInstruction& writer) {
   return writer.written_lanes().covers(source_components_read(reader, k));
 }
-
-// Of the channels that source k's swizzle selects, its producer itself writes all, or none.
-inline bool source_reads_written_only(const IrInstruction& instruction, int k) {
-  return instruction.producer(k)->written_lanes().covers(instruction.source(k).swizzle.components());
-}
-inline bool source_reads_unwritten_only(const IrInstruction& instruction, int k) {
-  return !instruction.producer(k)->written_lanes().overlaps(instruction.source(k).swizzle.components());
-}
-
-// `later` lets a lane of `earlier` through. A write through an output index may or may not hit the register, so there
-// it is the lanes that it does write that need the earlier value.
-bool writes_lanes_unwritten_by(const IrInstruction& earlier, const IrInstruction& later);
 
 // The first source whose swizzle uses the lane, which is where a mix takes that lane from; -1 when there is none.
 int first_source_reading_component(const IrInstruction& instruction, int lane);

@@ -140,6 +140,10 @@ void IrInstruction::remove_source(int i) {
   --total_sources_;
 }
 
+void IrInstruction::remove_extra_sources() {
+  while (has_extra_sources()) remove_source(source_count() + 1);
+}
+
 void IrInstruction::set_merge_source(IrOperand operand) {
   set_source(total_sources_ + !is_partial_write(), operand);
   flags.set(InstructionFlag::PARTIAL_WRITE);

@@ -125,6 +125,8 @@ class IrInstruction : public ListNode<IrInstruction> {
   int insert_source(IrOperand operand);
   // Later sources move down. Removing the merge source ends the partial write.
   void remove_source(int i);
+  // Those that only order the instruction after others.
+  void remove_extra_sources();
   void set_merge_source(IrOperand operand);
   void set_merge_source(IrInstruction& producer) { set_merge_source({producer, SWIZZLE_NONE}); }
   void remove_merge_source();

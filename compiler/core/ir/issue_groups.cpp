@@ -17,13 +17,6 @@ bool stands_alone(const IrInstruction& instruction) {
          (is_indexed_operation(instruction) && instruction.has(Flag::MARKED_INDEXED));
 }
 
-template <typename Predicate>
-IrInstruction& clause_start(IrInstruction& member, Predicate belongs) {
-  IrInstruction* first = &member;
-  while (!first->has(Flag::CLAUSE_BOUNDARY) && belongs(*first->prev())) first = first->prev();
-  return *first;
-}
-
 }  // namespace
 
 IssueGroup issue_group_of(IrInstruction& member) {
@@ -46,15 +39,6 @@ bool is_fetch_clause_instruction(const IrInstruction& instruction) {
          instruction.is(Category::EXPORT_MARKER, Category::WINDOW_READ, Category::INDEXED_READ_ALT,
                         Category::MEMORY_FETCH, Category::MEMORY_UPDATE, Category::RESOURCE_READ,
                         Category::RESOURCE_READ_ALT, Category::GLOBAL_SHARE, Opcode::CONSTANT_BUFFER_READ);
-}
-
-IrInstruction& find_group_start(IrInstruction& instruction) {
-  if (stands_alone(instruction)) return instruction;
-  if (is_fetch_clause_instruction(instruction)) return clause_start(instruction, is_fetch_clause_instruction);
-
-  IrInstruction& first = *issue_group_of(instruction).first;
-  if (!first.has(Flag::FIXED_WRITE)) return first;
-  return *issue_group_of(clause_start(first, [](const IrInstruction& i) { return i.has(Flag::FIXED_WRITE); })).first;
 }
 
 IrInstruction& find_group_end(IrInstruction& instruction) {

@@ -40,9 +40,8 @@ bool is_local_source(const IrInstruction& reader, int source);
 
 bool is_fetch_clause_instruction(const IrInstruction& instruction);
 
-// The bounds of what nothing may be put into: the instruction's issue group, or its clause of fetches or of exports.
-// A block's marker is its own bound.
-IrInstruction& find_group_start(IrInstruction& instruction);
+// The last of what nothing may be put into: the instruction's issue group, or its clause of fetches.
+// A block's marker is its own end.
 IrInstruction& find_group_end(IrInstruction& instruction);
 
 }  // namespace tessu::compiler

@@ -80,6 +80,10 @@ inline bool writes_temp_register(const IrInstruction& i) {
 inline bool writes_fixed_temporary(const IrInstruction& i) {
   return writes_temp_register(i) && i.has(InstructionFlag::FIXED_DESTINATION);
 }
+// Its register is its own, so that its value lasts for as long as anything reads it.
+inline bool writes_free_temporary(const IrInstruction& i) {
+  return writes_temp_register(i) && !i.has(InstructionFlag::FIXED_DESTINATION);
+}
 inline bool is_sbi_move(const IrInstruction& i) {
   return i.is(OpcodeCategory::COPY) && i.dest.file == RegisterFile::SBI;
 }

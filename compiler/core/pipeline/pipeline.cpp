@@ -58,7 +58,7 @@ void call_target_cfg_hook(ShaderUnit& unit) {
 }  // namespace
 
 ShaderUnit& begin_stage(ShaderCompiler& compiler, ShaderKind kind) {
-  for (Arena* arena : {&compiler.long_lived_arena, &compiler.unit_arena, &compiler.scratch_arena}) {
+  for (Arena* arena : {&compiler.unit_arena, &compiler.scratch_arena}) {
     arena->zero_on_free = compiler.settings.options.test(Option::ARENA_ZERO_ON_FREE);
   }
 

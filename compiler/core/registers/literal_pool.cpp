@@ -151,14 +151,6 @@ IrOperand literal_operand(ShaderUnit& unit, const LiteralKeys& keys, Lanes lanes
   return operand_of(definition, swizzle);
 }
 
-void set_source_literal(IrInstruction& instruction, int i, const LiteralKeys& keys) {
-  const IrOperand& old = instruction.source(i);
-  IrOperand literal = literal_operand(instruction.unit(), keys, old.swizzle.used_lanes());
-  literal.negate = old.negate;
-  literal.absolute = old.absolute;
-  instruction.set_source(i, literal);
-}
-
 IrOperand constant_register_operand(ShaderUnit& unit, RegisterFile file, int index) {
   Register& reg = unit.registers.get_register(file, index);
   if (!unit.is_linked()) return reg;
@@ -225,26 +217,6 @@ IrInstruction* get_enc_literal_definition(ShaderUnit& unit, const ChannelValues&
   definition.literal.encoding_state = state;
   for (int channel : ALL_LANES) definition.literal.define(channel, keys[channel]);
   return pool_of(unit).encoded.push_back(&definition);
-}
-
-bool enc_literal_encodable(const IrInstruction& definition, Swizzle swizzle) {
-  return definition.dest.file == RegisterFile::ENC && all_of(swizzle.components(), [&](int channel) {
-           return literal_channel_defined(definition, channel) &&
-                  definition.unit().target().accepts_enc_constant(definition.literal.keys[channel].bits);
-         });
-}
-
-bool source_constants_encodable(const IrInstruction& instruction, int i, const IrInstruction& user) {
-  const IrOperand& source = instruction.source(i);
-  if (!user.info().is_channelwise() || !source.producer || !is_literal_definition(*source.producer)) return false;
-  const IrInstruction& definition = *source.producer;
-  const RegisterFile file = definition.dest.file;
-  if (file == RegisterFile::ENC ? source.negate : !is_one_of(file, RegisterFile::C, RegisterFile::K)) return false;
-
-  return all_of(source.swizzle.components(user.written_lanes()), [&](int channel) {
-    const uint32_t bits = definition.literal.keys[channel].bits ^ (source.negate ? SIGN_BIT : 0);
-    return definition.literal.defined.has(channel) && user.unit().target().accepts_enc_constant(bits);
-  });
 }
 
 }  // namespace tessu::compiler

@@ -30,9 +30,6 @@ inline LiteralKeys literal_keys(LiteralKind kind, const ChannelValues& values) {
   return {{{kind, values[X]}, {kind, values[Y]}, {kind, values[Z]}, {kind, values[W]}}};
 }
 
-// Source i reads the keys in the lanes that it uses. It keeps its modifiers.
-void set_source_literal(IrInstruction& instruction, int i, const LiteralKeys& keys);
-
 // An operand that reads a constant register of the program, whose definition is made again if it has been erased.
 IrOperand constant_register_operand(ShaderUnit& unit, RegisterFile file, int index);
 
@@ -52,9 +49,5 @@ IrInstruction* find_float_literal_swizzled(ShaderUnit& unit, const ChannelValues
 
 // A definition of file ENC, when the target can encode the floats in the instruction itself; it chooses the swizzle.
 IrInstruction* get_enc_literal_definition(ShaderUnit& unit, const ChannelValues& values, Swizzle& swizzle);
-// The definition is of file ENC, and the target accepts every value that the swizzle selects.
-bool enc_literal_encodable(const IrInstruction& definition, Swizzle swizzle);
-// The target could encode every value that the user's written lanes read through source i of the instruction.
-bool source_constants_encodable(const IrInstruction& instruction, int i, const IrInstruction& user);
 
 }  // namespace tessu::compiler

@@ -11,8 +11,6 @@ class SparseSet {
   SparseSet(Arena& arena, int universe) : sparse_(arena, universe), dense_(arena) {}
 
   bool contains(int v) const { return sparse_[v] < dense_.size() && dense_[sparse_[v]] == v; }
-  int size() const { return dense_.size(); }
-  bool empty() const { return dense_.empty(); }
   const int* begin() const { return dense_.begin(); }
   const int* end() const { return dense_.end(); }
 

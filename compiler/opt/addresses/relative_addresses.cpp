@@ -153,7 +153,7 @@ class AddressFolder {
     const bool in_table = *row < static_cast<uint32_t>(unit_.immediate_constants.size() / LANE_COUNT);
     for (int lane : ALL_LANES)
       values[lane] = in_table ? unit_.immediate_constants.get(LANE_COUNT * static_cast<int>(*row) + lane) : 0;
-    while (read.has_extra_sources()) read.remove_source(read.source_count() + 1);
+    read.remove_extra_sources();
     read.rebuild(Opcode::MOVE,
                  {literal_operand(unit_, literal_keys(LiteralKind::INTEGER, values), read.written_lanes())});
   }

@@ -21,8 +21,7 @@ void split(IrInstruction& phi) {
 
 void scalarise(ShaderUnit& unit) {
   for_each_instruction(unit, [](IrInstruction& instruction) {
-    if (instruction.is_phi() && writes_temp_register(instruction) &&
-        !instruction.has(InstructionFlag::FIXED_DESTINATION)) {
+    if (instruction.is_phi() && writes_free_temporary(instruction)) {
       split(instruction);
     }
   });

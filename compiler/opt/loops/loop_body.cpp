@@ -130,7 +130,7 @@ void BodyCopier::copy_instructions(const Block& block, Block& copy) {
     IrInstruction& twin = instruction.clone();
     if (!unit_.is_linked()) {
       bind_operands(twin);
-    } else if (writes_temp_register(twin) && !twin.has(InstructionFlag::FIXED_DESTINATION)) {
+    } else if (writes_free_temporary(twin)) {
       twin.number_by_id(twin.dest.file);
     }
     values_.at(instruction.id()) = &copy.append(twin);

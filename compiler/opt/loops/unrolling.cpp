@@ -35,11 +35,10 @@ bool unroll_exceeds_budget(const LoopHeaderBlock& loop, int copies) {
   const RetryStrategy& retry = unit.compiler().retry;
   const SizeLimits limits = unit.is_linked() ? SSA_FORM_LIMITS : REGISTER_FORM_LIMITS;
   const int64_t body = body_size(loop);
-  const int64_t index_end =
-      loop.loop_constant_start() + int64_t{loop.loop_constant_count()} * loop.loop_constant_step();
 
-  return (loop.uses_index && index_end > target.limits.float_constant_limit) || target.refuses_unroll(loop) ||
-         (retry.attempt > 0 && copies * body > retry.unroll_limit) || body > limits.body ||
+  return (loop.uses_index && loop.loop_constant_end() > target.limits.float_constant_limit) ||
+         target.refuses_unroll(loop) || (retry.attempt > 0 && copies * body > retry.unroll_limit) ||
+         body > limits.body ||
          size_of(unit.entry(), nullptr) + body * (copies - 1) >
              limits.budgets_per_program * target.limits.unroll_budget;
 }

@@ -1,5 +1,6 @@
 #include "compiler/ssa/renaming/renaming.h"
 
+#include "compiler/core/flow/block_order.h"
 #include "compiler/core/flow/dead_blocks.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/exported_values.h"
@@ -39,7 +40,7 @@ void number_destination(IrInstruction& instruction) {
       instruction.number_by_id();
     }
   }
-  if (writes_temp_register(instruction) && !instruction.has(InstructionFlag::FIXED_DESTINATION)) {
+  if (writes_free_temporary(instruction)) {
     instruction.dest.number = instruction.id();
   }
 }
@@ -75,10 +76,7 @@ class Renamer {
         definitions_(numbering_.definitions),
         reuse_(numbering_),
         steps_(unit.scratch()),
-        positions_(unit.scratch(), unit.block_id_count()) {
-    int position = 0;
-    for (const Block& block : unit.blocks()) positions_[block.id()] = position++;
-  }
+        positions_(block_list_positions(unit)) {}
 
   void run() {
     steps_.push_back({&unit_.entry(), Step::ENTER});

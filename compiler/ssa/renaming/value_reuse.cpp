@@ -5,11 +5,6 @@
 namespace tessu::compiler {
 namespace {
 
-// Its register is its own, so that its value lasts for as long as anything reads it.
-bool writes_free_temporary(const IrInstruction& instruction) {
-  return writes_temp_register(instruction) && !instruction.has(InstructionFlag::FIXED_DESTINATION);
-}
-
 int channel_holding(const ChannelNumbers& numbers, ValueNumber number) {
   for (int channel : ALL_LANES) {
     if (numbers[channel] == number) return channel;
@@ -25,7 +20,7 @@ Swizzle match_swizzle(const ValueState& state, const ChannelNumbers& numbers) {
 }
 
 void replace_with_value_move(IrInstruction& instruction, const IrOperand& value) {
-  while (instruction.has_extra_sources()) instruction.remove_source(instruction.source_count() + 1);
+  instruction.remove_extra_sources();
   instruction.rebuild(Opcode::MOVE, {value});
   instruction.saturate = false;
   instruction.output_scale = 0;

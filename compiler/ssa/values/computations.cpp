@@ -1,7 +1,5 @@
 #include "compiler/ssa/values/computations.h"
 
-#include <cstring>
-
 #include "compiler/core/ir/block.h"
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/constants.h"
@@ -44,19 +42,12 @@ bool same_inputs(const ValueState& a, int lane_a, const ValueState& b, int lane_
                 [&](int k) { return a.source(k).delivers_same(lane_a, b.source(k), lane_b); });
 }
 
-bool same_fetch(const FetchAttributes& a, const FetchAttributes& b) {
-  static_assert(std::has_unique_object_representations_v<FetchControl>);
-  return a.resource_index == b.resource_index && a.input_number == b.input_number && a.offset == b.offset &&
-         a.select == b.select && a.coordinate_mode == b.coordinate_mode && a.dimension == b.dimension &&
-         a.resource_pending == b.resource_pending && std::memcmp(&a.control, &b.control, sizeof a.control) == 0;
-}
-
 bool same_index(const IndexAttributes& a, const IndexAttributes& b) {
   return a.array == b.array && a.offset == b.offset && a.distance == b.distance && a.conversion == b.conversion;
 }
 
 bool same_attributes(const IrInstruction& a, const IrInstruction& b) {
-  return same_fetch(a.fetch, b.fetch) && same_index(a.index, b.index) && a.immediate == b.immediate &&
+  return a.fetch.fetches_like(b.fetch) && same_index(a.index, b.index) && a.immediate == b.immediate &&
          a.stored_compare == b.stored_compare;
 }
 

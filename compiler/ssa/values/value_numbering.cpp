@@ -123,7 +123,7 @@ void ValueNumbering::absorb_merge_source(ValueState& state) {
 ValueState& ValueNumbering::number_new_instruction(IrInstruction& instruction) {
   ValueState& state = begin_value_state(instruction);
   finish_value_state(state);
-  if (writes_temp_register(instruction) && !instruction.has(InstructionFlag::FIXED_DESTINATION)) {
+  if (writes_free_temporary(instruction)) {
     instruction.dest.number = instruction.id();
   }
   if (instruction.has_destination && instruction.dest.value) {

@@ -41,7 +41,9 @@ class Interface : public testing::Test, public HandBuiltUnit {
     ShaderUnit& vertex = new_unit(ShaderKind::VERTEX);
     IrInstruction* sources[] = {&vertex.new_instruction(Opcode::UNDEFINED), &vertex.new_instruction(Opcode::UNDEFINED),
                                 &vertex.new_instruction(Opcode::UNDEFINED)};
-    const auto value_in = [](const IrInstruction& output, int lane) { return output.producer(1)->id() * LANE_COUNT + output.source(1).swizzle[lane]; };
+    const auto value_in = [](const IrInstruction& output, int lane) {
+      return output.producer(1)->id() * LANE_COUNT + output.source(1).swizzle[lane];
+    };
 
     Vector<ExportedValues> exports(vertex.scratch());
     std::vector<int> values;
@@ -60,7 +62,8 @@ class Interface : public testing::Test, public HandBuiltUnit {
       const InterfacePlace place = vertex.exports.links[i].packed;
       std::vector<int> written;
       for (const IrInstruction& output : vertex.exit().instructions()) {
-        if (output.dest.number == place.number && output.writes_lane(place.lane)) written.push_back(value_in(output, place.lane));
+        if (output.dest.number == place.number && output.writes_lane(place.lane))
+          written.push_back(value_in(output, place.lane));
       }
       EXPECT_EQ(written, std::vector({values[i]})) << listing();
       registers.insert(place.number);
@@ -70,13 +73,17 @@ class Interface : public testing::Test, public HandBuiltUnit {
 };
 
 TEST_F(Interface, VertexOutputsTakeSlotsInOrderWithTheFogLast) {
-  ASSERT_EQ(lower("vs; dcl_vertex v0; mov fog, v0; mov t3.xy, v0; mov position, v0; mov specular, v0; mov diffuse1, v0"), ErrorCode::NONE);
-  EXPECT_EQ(describe(target().program.outputs), (Lines{"0.0 in 0.xyzw", "6.3 in 0.xy", "2.1 in 1.xyzw", "2.2 in 2.xyzw", "4.0 in 3.xyzw"}));
+  ASSERT_EQ(
+      lower("vs; dcl_vertex v0; mov fog, v0; mov t3.xy, v0; mov position, v0; mov specular, v0; mov diffuse1, v0"),
+      ErrorCode::NONE);
+  EXPECT_EQ(describe(target().program.outputs),
+            (Lines{"0.0 in 0.xyzw", "6.3 in 0.xy", "2.1 in 1.xyzw", "2.2 in 2.xyzw", "4.0 in 3.xyzw"}));
   EXPECT_EQ(target().program.export_count, 4);
 }
 
 TEST_F(Interface, AnOutputIsDeclaredOnceForEachThingThatItCarries) {
-  IrInstruction& output = *new_unit(ShaderKind::VERTEX).registers.get_register(RegisterFile::IN, 0).interface_instruction();
+  IrInstruction& output =
+      *new_unit(ShaderKind::VERTEX).registers.get_register(RegisterFile::IN, 0).interface_instruction();
   output.dest.mask = ALL_LANES;
   output.declaration.components[Y].index = output.declaration.components[W].index = 7;
   target().assign_vertex_outputs(unit());
@@ -84,8 +91,20 @@ TEST_F(Interface, AnOutputIsDeclaredOnceForEachThingThatItCarries) {
 }
 
 TEST_F(Interface, PixelInputsTakeRegistersInOrderWithTheFogLast) {
-  ASSERT_EQ(lower("ps; dcl_pixel fog; dcl_pixel t2; dcl_pixel t5; dcl_pixel specular; mad colour, t2.xy, specular, fog.x"), ErrorCode::NONE);
+  ASSERT_EQ(
+      lower("ps; dcl_pixel fog; dcl_pixel t2; dcl_pixel t5; dcl_pixel specular; mad colour, t2.xy, specular, fog.x"),
+      ErrorCode::NONE);
   EXPECT_EQ(describe(target().program.inputs), (Lines{"6.2 in 0.xy", "2.1 in 1.xyzw", "4.0 in 2.x"}));
+}
+
+TEST_F(Interface, WhatTheHardwareGeneratesArrivesBehindTheFog) {
+  const RegisterFile in_order[] = {RegisterFile::INTEX, RegisterFile::INFOG, RegisterFile::PRIMT, RegisterFile::AP};
+  for (int n = std::size(in_order) - 1; n >= 0; --n) unit().registers.get_register(in_order[n], 0);
+  ASSERT_EQ(run([&] { target().assign_pixel_exports(unit()); }), ErrorCode::NONE);
+  int expected = 0;
+  for (RegisterFile file : in_order) {
+    EXPECT_EQ(unit().registers.get_register(file, 0).interface_instruction()->dest.number, expected++);
+  }
 }
 
 TEST_F(Interface, PixelInputsThatDoNotFitEndTheCompile) {
@@ -129,9 +148,10 @@ TEST_F(Interface, PackingSharesValuesAndFillsRegisters) {
 TEST_F(Interface, PackedExportsStayBehindTheirProducers) {
   target().traits.collects_interface_declarations = target().traits.packs_colour_interfaces = true;
   enable(Option::INTERFACE_PACKING);
-  ASSERT_EQ(compile_until(Pass::BUILD_SSA, assemble("vs; dcl_vertex v0; mov position, v0; mul r0, v0, c0; mov diffuse, r0;"
-                                                    "mov specular.xy, r0.wx; add t0.x, v0, c1; add t1.yw, v0, c2")),
-            ErrorCode::NONE);
+  ASSERT_EQ(
+      compile_until(Pass::BUILD_SSA, assemble("vs; dcl_vertex v0; mov position, v0; mul r0, v0, c0; mov diffuse, r0;"
+                                              "mov specular.xy, r0.wx; add t0.x, v0, c1; add t1.yw, v0, c2")),
+      ErrorCode::NONE);
   EXPECT_EQ(count_if([](const IrInstruction& i) { return is_export_instruction(i) && i.block()->is_exit(); }), 4);
   std::set<std::pair<RegisterFile, int>> registers;
   for (const InterfaceLink& link : unit().exports.links) registers.insert({link.packed.file, link.packed.number});

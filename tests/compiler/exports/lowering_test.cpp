@@ -4,6 +4,7 @@
 #include "compiler/backend/exports/lower_exports.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/literal_pool.h"
+#include "compiler/core/rewrite/mix_merging.h"
 #include "tests/models/execution/executing_compiler.h"
 #include "tests/models/ir/hand_built_unit.h"
 #include "tests/models/tokens/assembler.h"
@@ -111,6 +112,30 @@ TEST_F(ExportLowering, OnlySomeProducersCanWriteOtherLanes) {
     EXPECT_EQ(lower(), "");
     EXPECT_EQ(writers(), std::vector({opcode == MUL ? EXPORT : opcode}));
   }
+}
+
+TEST_F(ExportLowering, AMixIsWorkedIntoAProducerThatCanYieldItsLiterals) {
+  target().answers.encodable_constants = {0, 0.5f, 1};
+  for (Opcode opcode : {ADD, MUL, Opcode::FLOOR}) {
+    start_over();
+    IrInstruction& producer = add(opcode, Lanes("xy"), {input(0)});
+    if (producer.source_count() == 2) producer.set_source(2, input(1));
+    LiteralLanes literals;
+    literals.set(Z, bits_of(0.5f));
+    literals.set(W, bits_of(1.0f));
+    output(current_block().append(create_mix_with_literals({producer, Swizzle("yx__")}, literals)));
+    EXPECT_EQ(lower(), "");
+    EXPECT_EQ(writers(), std::vector({opcode == Opcode::FLOOR ? EXPORT : opcode})) << listing();
+  }
+}
+
+TEST_F(ExportLowering, ALinkThatGivesTheOutputNothingIsPassedOver) {
+  IrInstruction& below = add(ADD, ALL_LANES, {input(0), input(1)});
+  IrInstruction& unread = add(MUL, Lanes("w"), {input(0), input(1)});
+  unread.set_merge_source(below);
+  output({unread, Swizzle("zyxx")});
+  EXPECT_EQ(lower(), "");
+  EXPECT_EQ(writers(), std::vector({ADD})) << listing();
 }
 
 TEST_F(ExportLowering, APhiGoesOnlyWhenEachArmWritesItsOwnValue) {
@@ -236,6 +261,20 @@ TEST_F(ExportLowering, AnIndexedWriteFindsTheOldValueInTheRegister) {
   EXPECT_TRUE(copy.merge_producer()->written_lanes().full());
   EXPECT_TRUE(select.source(1).negate && select.producer(2) == &input(0) && select.producer(3) == &phi);
   EXPECT_FALSE(exported.is_live());
+}
+
+TEST_F(ExportLowering, OnlyTheLanesWrittenAfterAnIndexedWriteAreStillExported) {
+  target().traits.uses_export_lowering = false;
+  IrInstruction& write = add(MUL, ALL_LANES, {input(0), input(1)});
+  write.dest.file = RegisterFile::ORI;
+  IrInstruction& copy = add(Opcode::INDEXED_COPY, ALL_LANES, {write});
+  IrInstruction& later = add(ADD, Lanes("z"), {input(0), input(1)});
+  later.set_merge_source(copy);
+  output(later).declaration.indexed = true;
+
+  ASSERT_EQ(run([&] { lower_exports(unit()); }), ErrorCode::NONE);
+  EXPECT_EQ(writers(), std::vector({Opcode::INDEXED_COPY, ADD})) << listing();
+  EXPECT_TRUE(later.written_lanes() == Lanes("z") && !later.is_partial_write());
 }
 
 TEST_F(ExportLowering, KeepsTheValuesOfRandomPrograms) {

@@ -24,7 +24,6 @@ TEST_F(SimplifiedPrograms, WithChannelSplittingAndOutputScales) {
   enable(Option::SWIZZLED_MATCHES);
   target().limits.literal_range_low = -3;
   target().limits.literal_range_high = 3;
-  target().flags.set(TargetFlag::SWIZZLES_FETCH_SOURCES);
   expect_values_kept(2000);
 }
 

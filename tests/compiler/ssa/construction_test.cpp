@@ -4,6 +4,9 @@
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/registers/code_builder.h"
+#include "compiler/core/registers/exported_values.h"
+#include "compiler/ssa/build_ssa.h"
 #include "tests/models/ir/checked_compiler.h"
 #include "tests/models/tokens/assembler.h"
 
@@ -122,6 +125,77 @@ TEST_F(SsaConstruction, CarriesValuesAcrossCalls) {
   });
 }
 
+TEST_F(SsaConstruction, ALimitStopsItsRewrite) {
+  const char* const same_value = "mul r1, t0, t1; if_gt t0.x, t1.x; mov r0, r1; else; mov r0, r1; endif";
+  before_attempt = [](ShaderCompiler& compiler) { compiler.limits.phi_replacement_limit = 0; };
+  expect_counts({{"phis", same_value, Opcode::PHI, 1}});
+  before_attempt = [](ShaderCompiler& compiler) { compiler.limits.move_fold_limit = 0; };
+  ASSERT_EQ(check(pixel_program(same_value), Pass::BUILD_SSA), "");
+  EXPECT_EQ(unit().counters.folded_moves, 0);
+}
+
+TEST_F(SsaConstruction, ThreadsMemoryThroughCallsWithoutCopyingIt) {
+  target().flags.set(TargetFlag::BUFFERS_AND_ARRAYS);
+  const std::string program =
+      pixel_program("dcl_array x0[4]; def l0, 0x1, 0, 0, 0; mov x0[l0.x], t0; call 1; call 1; mov r0, x0[l0.x]",
+                    "func 1; if_gt t0.x, t1.x; add x0[l0.x], x0[l0.x], t1; endif; endfunc");
+  ASSERT_EQ(compile_until(Pass::BUILD_IR, assemble(program)), ErrorCode::NONE);
+  ASSERT_EQ(check_rewrite([&] { build_ssa(unit()); }), "");
+  EXPECT_EQ(count(Opcode::SUBR_COPY), 0) << listing();
+  EXPECT_EQ(count_if([](const IrInstruction& i) { return i.is_phi() && i.dest.file == RegisterFile::SMB; }), 2)
+      << listing();
+}
+
+TEST_F(SsaConstruction, DropsAWriteThatRepeatsWhatItsRegisterHolds) {
+  ASSERT_EQ(compile_until(Pass::BUILD_IR, assemble(pixel_program("mov r0, t0"))), ErrorCode::NONE);
+  CodeBuilder code(*unit().entry().successor());
+  for (int constant : {0, 0, 1, 0})
+    code.emit(Opcode::FLOOR, {RegisterFile::AR, 0}, {IrOperand(RegisterFile::C, constant)});
+  ASSERT_EQ(check_rewrite([&] { build_ssa(unit()); }), "");
+  EXPECT_EQ(count(Opcode::FLOOR), 3) << listing();
+}
+
+TEST_F(SsaConstruction, DropsDirectWritesToAnArrayThatNoIndexReads) {
+  target().flags.set(TargetFlag::BUFFERS_AND_ARRAYS);
+  const auto writes_left = [&](const std::string& body) {
+    EXPECT_EQ(compile_until(Pass::BUILD_IR, assemble(pixel_program("dcl_array x0[4]; to_int r1, t1;" + body))),
+              ErrorCode::NONE);
+    IrInstruction& write = CodeBuilder(unit().exit()).move(unit().registers.new_temporary(), 1.0f);
+    make_fixed_register_write(write, RegisterFile::SMB, 0);
+    EXPECT_EQ(run([&] { build_ssa(unit()); }), ErrorCode::NONE);
+    return write.is_live();
+  };
+  EXPECT_FALSE(writes_left("mov r0, t0"));
+  EXPECT_TRUE(writes_left("mov r0, x0[r1.x]"));
+}
+
+TEST_F(SsaConstruction, DropsSubroutinesWhoseCallsGoWithADeadArm) {
+  enable(Option::SIMPLIFIER);
+  const std::string program = pixel_program(
+      "fract r0, t0; if_lt r0.x, c9.x; call 1; endif; call 3",
+      "func 1; call 2; call 3; endfunc; func 2; mul r0, r0, t1; endfunc; func 3; add r0, r0, t1; endfunc");
+  ASSERT_EQ(check(program, Pass::BUILD_SSA), "");
+  EXPECT_EQ(count(BlockKind::SUBR_ENTRY), 1) << listing();
+}
+
+TEST_F(SsaConstruction, TellsThePackingWhichOutputsAreEqual) {
+  target().traits.collects_interface_declarations = true;
+  enable(Option::INTERFACE_PACKING);
+  ASSERT_EQ(compile_until(Pass::BUILD_SSA,
+                          assemble("vs; mov position, v0; add t0.x, v0, v1; add t1.y, v1.x, v0.x; mul t2.x, v0, v1")),
+            ErrorCode::NONE);
+  const Span<const InterfaceLink> links = unit().exports.links;
+  ASSERT_EQ(links.size(), 3) << listing();
+  const auto packed = [&](int number) {
+    return std::find_if(links.begin(), links.end(),
+                        [&](const InterfaceLink& link) { return link.declared.number == number; })
+        ->packed;
+  };
+  EXPECT_TRUE(packed(0) == packed(1));
+  EXPECT_FALSE(packed(0) == packed(2));
+  EXPECT_EQ(packed(0).number, packed(2).number);
+}
+
 TEST_F(SsaConstruction, RefusesASubroutineThatCallsItself) {
   const std::string program = pixel_program("mov r0, t0; call 1", "func 1; if_gt r0.x, t1.x; call 1; endif; endfunc");
   EXPECT_EQ(compile_until(Pass::BUILD_SSA, assemble(program)), ErrorCode::NESTING_TOO_DEEP);
@@ -147,8 +221,16 @@ TEST_F(SsaConstruction, HoistsOnlyWhatALoopLeavesAlone) {
 
 TEST_F(SsaConstruction, DropsGradientsThatAreTheCoordinatesOwn) {
   // The front end reads derivatives with a fetch, so two other operations stand in for them until it has finished.
-  after_pass = [](Pass pass, ShaderUnit& unit) {
+  Opcode form = Opcode::SAMPLE_GRADIENTS;
+  TextureDimension dimension = TextureDimension::TEXTURE_2D;
+  after_pass = [&](Pass pass, ShaderUnit& unit) {
+    unit.samplers[0].dimension = dimension;
     for_each_instruction(unit, [&](IrInstruction& i) {
+      if (pass == Pass::BUILD_IR && i.is(Opcode::SAMPLE_GRADIENTS)) {
+        i.change_opcode(form);
+        i.fetch.dimension = dimension;
+        for (int k : from_to(4, i.source_count())) i.set_source(k, {RegisterFile::C, k});
+      }
       if (pass == Pass::BUILD_IR && i.is(Opcode::FLOOR)) i.change_opcode(Opcode::DERIVATIVE_X);
       if (pass == Pass::BUILD_IR && i.is(Opcode::FRACTION)) i.change_opcode(Opcode::DERIVATIVE_Y);
     });
@@ -163,6 +245,21 @@ TEST_F(SsaConstruction, DropsGradientsThatAreTheCoordinatesOwn) {
   EXPECT_EQ(fetches_with_gradients("floor r1, -t0; fract r2, t0"), 1);
   EXPECT_EQ(fetches_with_gradients("fract r1, t0; floor r2, t0"), 1);
 
+  const std::string in_x_and_y = "floor r1, t0.xyxx; fract r2, t0";
+  for (Opcode indexed : {Opcode::FETCH1_GRADIENTS, Opcode::SHIFTED_FETCH2_GRADIENTS}) {
+    form = indexed;
+    EXPECT_EQ(fetches_with_gradients(in_x_and_y), 0);
+    const IrInstruction& fetch = *unit().exports.colour->producer(1);
+    ASSERT_EQ(fetch.total_sources(), unit().opcode_info(form).source_count - 2) << listing();
+    for (int k : from_to(2, fetch.source_count())) EXPECT_EQ(fetch.producer(k)->dest.number, k + 2);
+  }
+  form = Opcode::SAMPLE_GRADIENTS;
+  dimension = TextureDimension::CUBEMAP;
+  EXPECT_EQ(fetches_with_gradients(in_x_and_y), 1);
+  dimension = TextureDimension::TEXTURE_1D;
+  EXPECT_EQ(fetches_with_gradients("floor r1, t0.x; fract r2, t0"), 0);
+
+  dimension = TextureDimension::TEXTURE_2D;
   enable(Option::LOWER_GRADIENT_FETCHES);
   EXPECT_EQ(fetches_with_gradients("floor r1, t1; add r1, r1, c0; fract r2, t1"), 1);
   EXPECT_EQ(fetches_with_gradients("mul r1, t1, c0; fract r2, t1"), 0);

@@ -84,6 +84,19 @@ TEST_F(Phis, CopiesOfPartsOfOneValueIssueTogether) {
   EXPECT_EQ(count_if([](const IrInstruction& i) { return i.has(InstructionFlag::GROUPED); }), 1) << listing();
 }
 
+TEST_F(Phis, ACopyOfWIssuesWithOneThatLeavesItAlone) {
+  enable(Option::SEPARATE_W_CHANNEL);
+  for (const Lanes first : {Lanes("xy"), Lanes("xw")}) {
+    start_over();
+    LoopHeaderBlock& loop = begin_loop(2);
+    IrInstruction &last = loop_phi(loop, input(1), Lanes("w")), &other = loop_phi(loop, input(0), first);
+    end_loop(loop);
+    output(add(Opcode::ADD, ALL_LANES, {{other, Swizzle("xxxx")}, {last, Swizzle("wwww")}}));
+    EXPECT_EQ(check_leaving(), "");
+    EXPECT_EQ(other.producer(1)->has(InstructionFlag::GROUPED), !first.has(W));
+  }
+}
+
 TEST_F(Phis, AChainThatPassesOneValueOnGoes) {
   for (int limit : {1, CompilerLimits::UNLIMITED}) {
     start_over();

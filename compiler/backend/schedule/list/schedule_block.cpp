@@ -26,7 +26,7 @@ void take_out_instructions(SchedulerState& state) {
   for (const SchedNode* node : state.graph.nodes()) node->instruction->detach();
   for (IrInstruction& instruction : state.block->instructions()) {
     instruction.flags.set(InstructionFlag::GROUPED, instruction.next() != &state.block->end_marker());
-    if (writes_temp_register(instruction) && !instruction.has(InstructionFlag::FIXED_DESTINATION)) {
+    if (writes_free_temporary(instruction)) {
       instruction.number_by_id(instruction.dest.file);
     }
   }

@@ -49,7 +49,7 @@ void read_through_queue(IrInstruction& read) {
   access.flags.clear({InstructionFlag::GLOBAL, InstructionFlag::FIXED_DESTINATION, InstructionFlag::FIXED_WRITE});
 
   const Lanes lanes = read.written_lanes();
-  while (read.has_extra_sources()) read.remove_source(read.source_count() + 1);
+  read.remove_extra_sources();
   read.rebuild(Opcode::MOVE, {{access, Swizzle::replicate(X).restricted_to(lanes)}});
 
   // The queue cannot wait for the value that a global partial write merges into.

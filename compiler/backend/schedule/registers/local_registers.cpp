@@ -176,7 +176,7 @@ void LocalRegisters::assign_register(SchedNode& node) {
   if (const ValueGroup* group = node.value_group) {
     if (group->row == ValueGroup::NO_REGISTER) place_value(node);
     name_register(instruction, *group);
-  } else if (writes_temp_register(instruction) && !instruction.has(InstructionFlag::FIXED_DESTINATION)) {
+  } else if (writes_free_temporary(instruction)) {
     instruction.number_by_id(instruction.dest.file);
   }
 }

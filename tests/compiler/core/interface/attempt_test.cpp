@@ -156,6 +156,10 @@ TEST_F(AttemptTest, OptionsGatePassesAndAnObserverCanStopEarly) {
   EXPECT_FALSE(runs(Pass::ASSIGN_LITERAL_REGISTERS, Pass::PROPAGATE_LITERAL_COPIES));
   enable(Option::LITERAL_COPY_PROPAGATION);
   EXPECT_TRUE(runs(Pass::PROPAGATE_LITERAL_COPIES, Pass::PROPAGATE_LITERAL_COPIES));
+
+  before_attempt = [](ShaderCompiler& compiler) { compiler.settings.skip_register_allocation = true; };
+  EXPECT_FALSE(runs(Pass::LEAVE_SSA, Pass::EMIT_PROGRAM));
+  EXPECT_EQ(passes.back(), Pass::EMIT_PROGRAM);
 }
 
 }  // namespace

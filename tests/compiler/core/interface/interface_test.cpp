@@ -85,6 +85,35 @@ TEST_F(InterfaceTest, AStageThatTheTargetLacksFailsAndLeavesTheHandleUsable) {
   EXPECT_EQ(result.target_kind, TargetKind::VELKOR);
 }
 
+TEST_F(InterfaceTest, EachStageHasItsOwnInstructionLimitOfAtMostTheHardwares) {
+  const auto status = [&](uint32_t vertex_limit, uint32_t pixel_limit, const std::string& program) {
+    CompilerHostRecord record = host.record();
+    record.vertex_instruction_limit = vertex_limit;
+    record.pixel_instruction_limit = pixel_limit;
+    compiler_destroy(handle);
+    create(record);
+    return compile(assemble(program));
+  };
+  EXPECT_EQ(status(1, 0, PIXEL_PROGRAM), CompileStatus::OK);
+  EXPECT_EQ(status(0, 1, PIXEL_PROGRAM), CompileStatus::COMPILE_FAILED);
+
+  std::string too_long = "vs; mov r0, c0;";
+  for (uint32_t n = 0; n < MAX_INSTRUCTION_LIMIT / 4; ++n)
+    too_long += "rcp r0, r0.w; exp2 r0, r0.w; sin r0, r0.w; sqrt r0, r0.w;";
+  EXPECT_EQ(status(UINT32_MAX, 0, too_long + "mov position, r0"), CompileStatus::COMPILE_FAILED);
+}
+
+TEST_F(InterfaceTest, TheResultNamesTheConstantsAndResourcesThatAreRead) {
+  create(host.record());
+  ASSERT_EQ(compile(assemble("ps; dcl_pixel t0; dcl_sampler(3); sample(3) r0, t0; mova a0, c1; add r0, r0, c20[a0.x];"
+                             "loop; mul r0, r0, c40[loop]; endloop; mov colour, r0")),
+            CompileStatus::OK);
+  for (int number = 0; number < ConstantRegisterSet::SIZE; ++number) {
+    EXPECT_EQ(result.constants_used.indexed.test(number), number == 20 || number == 40) << number;
+    EXPECT_EQ(result.resources_used.resources.test(number), number == 3) << number;
+  }
+}
+
 TEST_F(InterfaceTest, EveryFailedAllocationUnwindsCleanly) {
   create(host.record());
   const int resident_blocks = host.live_blocks();

@@ -211,5 +211,29 @@ TEST_F(TargetTest, ALoopBindingSaysWhereItsBoundsLie) {
   }
 }
 
+TEST_F(TargetTest, DeclarationsBeyondTheResultsRoomEndTheCompile) {
+  new_unit(ShaderKind::VERTEX);
+  const ErrorCode error = run([&] {
+    while (true) target().declare_interface_register(ShaderKind::VERTEX, {});
+  });
+  EXPECT_EQ(error, ErrorCode::INTERFACE_LIMIT);
+  EXPECT_EQ(target().program.outputs.count, MAX_LINKAGE_RECORDS);
+}
+
+TEST_F(TargetTest, TheNeutralTargetDeclaresInputsButLowersNothing) {
+  ShaderUnit& unit = new_unit(ShaderKind::VERTEX);
+  TargetDescription& neutral = target();
+  const IrInstruction& declaration = neutral.TargetDescription::make_declaration_instruction(unit, 5);
+  EXPECT_TRUE(declaration.is(Opcode::VERTEX_INPUT_DECL) && declaration.declaration.index == 5);
+
+  Block& block = unit.entry();
+  EXPECT_EQ(run([&] { neutral.TargetDescription::lower_register_compare({}, {}, {}, block); }),
+            ErrorCode::NO_COMPARE_LOWERING);
+  EXPECT_EQ(run([&] { neutral.TargetDescription::lower_value_compare({}, {}, 0, block); }),
+            ErrorCode::NO_COMPARE_LOWERING);
+  EXPECT_EQ(run([&] { neutral.TargetDescription::lower_special_fetch(0, {}, {}, nullptr, block); }),
+            ErrorCode::UNSUPPORTED);
+}
+
 }  // namespace
 }  // namespace tessu::test

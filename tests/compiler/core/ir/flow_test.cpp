@@ -2,6 +2,7 @@
 
 #include "compiler/core/flow/block_order.h"
 #include "compiler/core/flow/dominators.h"
+#include "compiler/core/flow/loops.h"
 #include "compiler/core/flow/regions.h"
 #include "compiler/core/registers/literal_pool.h"
 #include "tests/models/ir/evaluator.h"
@@ -111,6 +112,46 @@ TEST_F(RegionEditTest, AnEmptyRegionGoesAndItsNeighboursMerge) {
             "");
   EXPECT_EQ(unit().blocks().size(), 3);
   EXPECT_EQ(unit().entry().dominator_children[0]->dominator_children[0], &unit().exit());
+}
+
+TEST_F(RegionEditTest, AHeaderThatOpensAnArmGetsAPlainBlockBeforeIt) {
+  IfHeaderBlock& outer = begin_if(CompareKind::GREATER, input(0));
+  IfHeaderBlock& inner = begin_if(CompareKind::GREATER, input(1));
+  add(Opcode::KILL_NEGATIVE, ALL_LANES, {input(2)});
+  begin_else(inner);
+  end_if(inner);
+  begin_else(outer);
+  end_if(outer);
+  output(input(0));
+  remove_block(*std::exchange(outer.then_block, &inner), outer, inner);
+  compute_dominators(unit());
+
+  EXPECT_EQ(check_rewrite([&] { split_region_edges(unit()); }), "");
+  EXPECT_TRUE(outer.then_block->is_simple());
+  EXPECT_EQ(inner.immediate_dominator, outer.then_block);
+}
+
+TEST_F(RegionEditTest, OpenLoopsShareOneCountThatIsNeverKnown) {
+  const LoopHeaderBlock &first = new_open_loop(unit(), nullptr), &second = new_open_loop(unit(), nullptr);
+  EXPECT_EQ(first.loop_constant_definition(), second.loop_constant_definition());
+  EXPECT_EQ(first.loop_constant_count(), -1);
+  EXPECT_FALSE(first.loop_constants_known());
+  EXPECT_TRUE(new_rep_loop(unit(), 3).loop_constants_known());
+}
+
+TEST_F(RegionEditTest, ACloneIsAnEmptyBlockOfTheSameKind) {
+  auto& table = unit().new_block<JumpTableBlock>(&add(Opcode::MOVE, ALL_LANES, {input(0)}));
+  auto& barrier = unit().new_block<BarrierBlock>();
+  barrier.barrier = &barrier.append(unit().new_instruction(Opcode::BARRIER));
+  for (Block* block :
+       std::initializer_list<Block*>{&table, &unit().new_block<JumpTableFooterBlock>(&table), &barrier}) {
+    block->level = 2;
+    const Block& clone = clone_block(*block);
+    EXPECT_TRUE(clone.kind() == block->kind() && clone.level == 2 && clone.is_empty()) << block->kind_name();
+  }
+  EXPECT_EQ(clone_block(table).to<JumpTableBlock>().selector, nullptr);
+  EXPECT_EQ(clone_block(barrier).to<BarrierBlock>().barrier, barrier.barrier);
+  EXPECT_TRUE(clone_block(unit().entry()).is_simple());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/constants.h"
-#include "compiler/core/registers/constant_registers.h"
+#include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/literal_pool.h"
 #include "compiler/core/rewrite/instruction_rewrites.h"
 #include "tests/models/ir/hand_built_unit.h"
@@ -94,7 +94,21 @@ TEST_F(InstructionTest, OpcodesReadTheLanesThatTheirResultNeeds) {
                {Opcode::SAMPLE, 1, "xy"},
                {Opcode::SAMPLE_LEVEL, 1, "xyw"},
                {Opcode::SUM_OF_PRODUCTS, 6, "z"},
-               {Opcode::INDEXED_WRITE, 2, "x"}};
+               {Opcode::INDEXED_WRITE, 2, "x"},
+               {Opcode::FETCH1_LEVEL, 2, "x"},
+               {Opcode::DOT3_ADD, 3, "w"},
+               {Opcode::LANE_COUNTER, 1, "xy"},
+               {Opcode::OPAQUE_ALU, 2, "z"},
+               {Opcode::OP_336, 2, "x"},
+               {Opcode::OP_344, 2, "xy"},
+               {Opcode::OP_347, 2, "xyz"},
+               {Opcode::OP_348, 1, "xyzw"},
+               {Opcode::OP_349, 1, "x"},
+               {Opcode::OP_359, 1, "xw"},
+               {Opcode::OP_360, 1, "xy"},
+               {Opcode::OP_361, 1, "y"},
+               {Opcode::OP_365, 1, "y"}};
+  unit().resources.at(0) = {ResourceLayout::STRUCTURED, TextureDimension::TEXTURE_3D};
   unit().samplers[0].dimension = TextureDimension::TEXTURE_2D;
   for (const auto& [opcode, source, lanes] : cases) {
     IrInstruction& instruction = unit().new_instruction(opcode, Lanes("y"), {});
@@ -120,52 +134,39 @@ TEST_F(InstructionTest, LiteralsShareDefinitionsButAReferenceIsNoValue) {
   EXPECT_TRUE(float_literal(unit(), 7).producer->is_live());
 }
 
-struct RegisterTest : testing::Test, CheckedCompiler {};
-
-TEST_F(RegisterTest, OnlyThePresetsKeepTheirNumberAndNothingIsPackedIntoThem) {
-  ShaderUnit& unit = new_unit(ShaderKind::VERTEX);
-  target().init_preset_registers(unit);
-  const IrOperand three = float_literal(unit, 3), pair = float_literal(unit, 4, 5, 4, 5);
-  EXPECT_EQ(three.value, pair.value);
-  EXPECT_EQ(pair.swizzle, Swizzle("zyzy"));
-
-  IrInstruction& programs_own = *unit.registers.get_register(RegisterFile::K, 1).first_definition();
-  programs_own.literal.define(X, LiteralKey::of_int(9));
-  unit.add_root(programs_own);
-  assign_constant_registers(unit);
-  EXPECT_EQ(float_literal(unit, 0.5f).value->first_definition()->dest.number, 1);
-  EXPECT_GE(programs_own.dest.number, target().limits.register_window_first);
+TEST_F(InstructionTest, EncodedConstantsShareTheirDefinitions) {
+  target().answers.encodable_constants = {0, 1};
+  const IrOperand one = float_literal(unit(), 1);
+  EXPECT_EQ(one.producer->dest.file, RegisterFile::ENC);
+  EXPECT_EQ(float_literal(unit(), 1).producer, one.producer);
+  EXPECT_NE(float_literal(unit(), 1, 1, 1, 0).producer, one.producer);
+  EXPECT_EQ(float_literal(unit(), 1, 2, 1, 1).producer->dest.file, RegisterFile::K);
 }
 
-TEST_F(RegisterTest, NumbersFromTheProgramAreChecked) {
-  const struct {
-    RegisterFile file;
-    int index;
-    ErrorCode error;
-  } cases[] = {{RegisterFile::C, 223, ErrorCode::NONE},
-               {RegisterFile::C, 224, ErrorCode::FLOAT_CONSTANT_LIMIT},
-               {RegisterFile::C, -1, ErrorCode::FLOAT_CONSTANT_LIMIT},
-               {RegisterFile::B, -1, ErrorCode::BOOL_CONSTANT_LIMIT},
-               {RegisterFile::I, 32, ErrorCode::INT_CONSTANT_LIMIT},
-               {RegisterFile::SI, 16, ErrorCode::UNSUPPORTED},
-               {RegisterFile::SI, -1, ErrorCode::UNSUPPORTED},
-               {RegisterFile::PSB, 0, ErrorCode::UNSUPPORTED}};
-  for (const auto& row : cases) {
-    ShaderUnit& unit = new_unit(ShaderKind::PIXEL);
-    EXPECT_EQ(run([&] { unit.registers.get_register(row.file, row.index); }), row.error)
-        << regfile_info(row.file).name << row.index;
-  }
+TEST_F(InstructionTest, OnlyWhatTheVertexProgramSuppliesTakesPartInTheLinkage) {
+  const auto is_linked = [&](RegisterFile file, InterfaceCode code = InterfaceCode::GENERIC) {
+    IrInstruction& declaration = *unit().registers.get_register(file, 0).interface_instruction();
+    declaration.declaration.components[Y] = {ComponentKind::NO_DEFAULT, code};
+    return is_special_declaration(declaration);
+  };
+  EXPECT_TRUE(is_linked(RegisterFile::INC1));
+  EXPECT_TRUE(is_linked(RegisterFile::PIVO, InterfaceCode::COLOUR));
+  EXPECT_FALSE(is_linked(RegisterFile::PIVO, InterfaceCode::FACE));
+  EXPECT_FALSE(is_linked(RegisterFile::PIVO, InterfaceCode::PRIMITIVE_TYPE));
+  EXPECT_FALSE(is_linked(RegisterFile::WP));
+  EXPECT_FALSE(is_linked(RegisterFile::INFOG));
 }
 
-TEST_F(RegisterTest, AnExportCopiesOutTheLanesThatWereWritten) {
-  ShaderUnit& unit = new_unit(ShaderKind::PIXEL);
-  for (const Destination& dest : {Destination(RegisterFile::EC, 0, Lanes("x")),
-                                  Destination(RegisterFile::EC, 0, Lanes("w")), Destination(RegisterFile::EZ, 0)}) {
-    bind_operands(unit.entry().append(unit.new_instruction(Opcode::MOVE, dest, {float_literal(unit, 1)})));
-  }
-  EXPECT_EQ(unit.exports.colour->dest.mask, WriteMask("xw"));
-  EXPECT_EQ(unit.exports.depth->dest.mask, WriteMask("x"));
-  EXPECT_EQ(unit.exports.colour->source(1).value->definitions.size(), 2);
+TEST_F(InstructionTest, ASharedRegisterIsUpdatedInPlaceWhenItReadsItself) {
+  const auto write_shared = [&](int number, const IrOperand& value) -> IrInstruction& {
+    IrInstruction& write = add(Opcode::ADD, ALL_LANES, {input(0), value});
+    write.dest = {RegisterFile::SR, number};
+    return write;
+  };
+  IrInstruction& first = write_shared(1, input(1));
+  EXPECT_FALSE(updates_special_register_in_place(first));
+  EXPECT_TRUE(updates_special_register_in_place(write_shared(1, first)));
+  EXPECT_FALSE(updates_special_register_in_place(write_shared(2, first)));
 }
 
 }  // namespace
