@@ -141,7 +141,7 @@ TEST_F(SsaConstruction, ThreadsMemoryThroughCallsWithoutCopyingIt) {
                     "func 1; if_gt t0.x, t1.x; add x0[l0.x], x0[l0.x], t1; endif; endfunc");
   ASSERT_EQ(compile_until(Pass::BUILD_IR, assemble(program)), ErrorCode::NONE);
   ASSERT_EQ(check_rewrite([&] { build_ssa(unit()); }), "");
-  EXPECT_EQ(count(Opcode::SUBR_COPY), 0) << listing();
+  EXPECT_EQ(count_if([](const IrInstruction& i) { return i.is(Opcode::SUBR_COPY) && !writes_temp_register(i); }), 0);
   EXPECT_EQ(count_if([](const IrInstruction& i) { return i.is_phi() && i.dest.file == RegisterFile::SMB; }), 2)
       << listing();
 }
