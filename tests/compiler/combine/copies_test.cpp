@@ -166,6 +166,7 @@ TEST_F(Copies, OutputScalesMoveBack) {
           {"p = max a, b; q = min a, b; r = mad_x4 c, |p|, q; out r", "max_x4 min_x4 mad"},
           {"p = max a, b; m = move_x2 c; r = mul p, m; out r", "max_x2 move mul"},
           {"p = max.x a, b; q = min.y a, b over p; r = mul_d2 q.xyxy, c; out r", "max_d2.x min_d2.y+ mul"},
+          {"p = max a, b; m = move p; r = mul_x2 m, c; out r", "max_x2 move mul"},
           {"p = max_sat a, b; r = mul_x2 p, c; out r", nullptr},
           {"p = max.x a, b; q = min.y a, b over p; s = floor.z a over q; r = mul_x2 s.xzxz, c; out r; out q.xyxy",
            nullptr},

@@ -16,19 +16,21 @@ TEST_F(Packing, NarrowInstructionsShareOne) {
     narrow_channels(unit);
     pack_vectors(unit);
   };
-  expect_outcomes(narrow_and_pack,
-                  {
-                      {"p = add.x a, b; q = add.y a, b; out p.x; out q.y", "add.xy"},
-                      {"p = mul.x a.z, -b; q = mul.x a.w, -b; r = max p.x, q.x; out r", "mul.xy max"},
-                      {"p = mul.xyz a, b; q = mul.xy a.zw, b.zw; out p.xyzz; out q.xyxy", "mul"},
-                      {"p = mul.x a, b over c; q = mul.y a.z, b over p; out q", "mul.xy+"},
-                      {"p = mul.x a, b over c; q = mul.x a.y, b; out p; out q.x", nullptr},
-                      {"p = mul.x a, b; q = mul.x a.y, b; r = max.y c, d over q; out p.x; out r.xyxy", "mul.xy max.y+"},
-                      {"p = mul.xyz a, b; q = mul.xy a.w, b; out p.xyzz; out q.xyxy", nullptr},
-                      {"p = mul.x a, b; q = mul.y a, |b|; out p.x; out q.y", nullptr},
-                      {"p = mul.x a, b; q = mul.y a, c; out p.x; out q.y", nullptr},
-                      {"if c.x; p = mul.x a, b; else; q = mul.x a.y, b; endif; r = phi.x p, q; out r.x", nullptr},
-                  });
+  expect_outcomes(
+      narrow_and_pack,
+      {
+          {"p = add.x a, b; q = add.y a, b; out p.x; out q.y", "add.xy"},
+          {"p = mul.x a.z, -b; q = mul.x a.w, -b; r = max p.x, q.x; out r", "mul.xy max"},
+          {"p = mul.xyz a, b; q = mul.xy a.zw, b.zw; out p.xyzz; out q.xyxy", "mul"},
+          {"p = mul.x a, b over c; q = mul.y a.z, b over p; out q", "mul.xy+"},
+          {"p = mul.x a, b over c; q = mul.x a.y, b; out p; out q.x", nullptr},
+          {"p = mul.x a, b; q = mul.x a.y, b; r = max.y c, d over q; out p.x; out r.xyxy", "mul.xy max.y+"},
+          {"p = mul.y a, b over c; q = mul.x a.z, b; r = max.y c, d over q; out p.xyxy; out r.xyxy", "mul.yz+ max.x+"},
+          {"p = mul.xyz a, b; q = mul.xy a.w, b; out p.xyzz; out q.xyxy", nullptr},
+          {"p = mul.x a, b; q = mul.y a, |b|; out p.x; out q.y", nullptr},
+          {"p = mul.x a, b; q = mul.y a, c; out p.x; out q.y", nullptr},
+          {"if c.x; p = mul.x a, b; else; q = mul.x a.y, b; endif; r = phi.x p, q; out r.x", nullptr},
+      });
 
   enable(Option::SEPARATE_W_CHANNEL);
   expect_outcomes(pack_vectors, {{"p = add.x a, b; q = add.w a, b; out p.x; out q.w", nullptr}});
@@ -36,21 +38,24 @@ TEST_F(Packing, NarrowInstructionsShareOne) {
 
 TEST_F(Packing, AGatherIsMadeWhenEnoughPairsWantIt) {
   target().answers.encodable_constants = {0.0f};
-  const auto gathers_for = [&](int pairs) {
+  const auto gathers_for = [&](int pairs, const std::string& rest) {
     const char* const operations[] = {"floor", "fraction", "truncate"};
     const char* const modifiers[] = {"", "_sat", "_x2"};
     std::string program = "s = dot4 a, b";
     for (int i = 0; i < pairs; ++i) {
       const std::string operation = std::string(operations[i % 3]) + modifiers[i / 3];
-      program += "; p = " + operation + ".x a.z; q = " + operation + ".x b.y; s = dot2_add p.x, q.x, s";
+      program += "; p = " + operation + ".xy a.zw; q = " + operation + ".x b.y; s = dot2_add p.xy, q.x, s";
     }
-    write(program + "; out s");
+    write(program + rest + "; out s");
     EXPECT_EQ(check_rewrite([&] { pack_vectors(unit()); }), "");
-    return count_if(
-        [](const IrInstruction& i) { return i.written_lanes() == Lanes("xy") && !i.is(Opcode::MIX, Opcode::ADD); });
+    return count_if([](const IrInstruction& i) {
+      return i.source_count() == 1 && i.producer(1) && i.producer(1)->is(Opcode::ADD);
+    });
   };
-  EXPECT_EQ(gathers_for(7), 0);
-  EXPECT_EQ(gathers_for(8), 8);
+  EXPECT_EQ(gathers_for(7, ""), 0);
+  EXPECT_EQ(gathers_for(8, ""), 8);
+  // Once it is there, it also serves a pair that wants only some of its channels.
+  EXPECT_EQ(gathers_for(8, "; p = floor_d2.x a.w; q = floor_d2.x b.y; s = dot2_add p.x, q.x, s"), 9);
   EXPECT_EQ(count(Opcode::ADD), 1);
 }
 

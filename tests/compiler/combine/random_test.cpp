@@ -23,7 +23,9 @@ class RandomText {
     const Operation favourite = random_.pick(OPERATIONS);
     std::string text;
     for (int i = 0; i < STATEMENTS; ++i) text += statement(random_.chance(50) ? favourite : random_.pick(OPERATIONS));
-    for (int i = 0; i < OUTPUTS; ++i) text += "out " + names_[names_.size() - 1 - 2 * i] + ";";
+    for (int i = 0; i < OUTPUTS; ++i) {
+      text += "out " + names_[names_.size() - 1 - 2 * i] + random_.pick({";", ";", ".xyxy;", ".x;", ".yw;"});
+    }
     return text;
   }
 

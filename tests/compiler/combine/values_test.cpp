@@ -36,6 +36,10 @@ TEST_F(Values, EqualPairsAreComputedOnce) {
                       {"p = mul a.yxzw, -b; q = mul -b, a.yxzw; out p; out q", "mul"},
                       {"if c.x; p = add a, b; else; q = add b, a; endif; r = phi p, q; out r", "add"},
                       {"loop; p = add a, b; if p.x; else; endif; endloop; q = add a, b; out q", "add"},
+                      {"loop; h = phi a, b; if c.x; p = add h, c; else; q = add c, h; endif; r = phi p, q; if r.x; "
+                       "else; endif; endloop; out a",
+                       "phi add"},
+                      {"loop; h = phi a, b; endloop; p = mul h, c; q = mul c, h; out p; out q", "phi mul"},
                       {"p = add a, b; q = add a, |b|; out p; out q", nullptr},
                       {"p = add a, b; q = add_sat a, b; out p; out q", nullptr},
                       {"p = add.x a, b over c; q = add.x a, b over d; out p; out q", nullptr},

@@ -60,6 +60,9 @@ TEST_F(RelativeAddressesTest, AKnownIndexFindsTheWritesOfAPhysicalRegister) {
   IrInstruction& later = add(Opcode::MOVE, Lanes("x"), {input(1)});
   later.dest.number = 5;
   later.flags.set(InstructionFlag::FIXED_DESTINATION);
+  IfHeaderBlock& between = begin_if(CompareKind::GREATER, input(0));
+  begin_else(between);
+  end_if(between);
   IrInstruction& read = add(Opcode::FLOOR, Lanes("xy"), {indexed_copy(RegisterFile::TBI, 2, 3)});
   output(read);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/core/ir/predicates.h"
+#include "compiler/opt/flow/control_flow.h"
 #include "tests/models/execution/executing_compiler.h"
 #include "tests/models/tokens/assembler.h"
 
@@ -18,7 +19,7 @@ struct CountedLoopsTest : testing::Test, ExecutingCompiler {
            "; add r0.x, r0.x, c9.z; endloop; add position, r1, r2";
   }
 
-  const LoopHeaderBlock* loop() const {
+  LoopHeaderBlock* loop() const {
     for (const Block& block : unit().blocks()) {
       if (block.is_loop_header()) return &block.to<LoopHeaderBlock>();
     }
@@ -51,6 +52,18 @@ TEST_F(CountedLoopsTest, TheCountIsTheOneThatTheProgramWouldReach) {
     EXPECT_EQ(loop()->loop_constant_count(), count) << bounds << " " << test << "\n" << listing();
     EXPECT_EQ(loop()->break_count, count == LEFT_OPEN ? 1 : 0);
   }
+}
+
+TEST_F(CountedLoopsTest, ALoopWithoutABoundGetsOne) {
+  disable(Option::LATE_UNROLLING);
+  ASSERT_EQ(compile_until(Pass::ELIMINATE_DEAD_CODE, assemble(program("0, 300, 1", "breakif_ge r0.x, c9.y"))),
+            ErrorCode::NONE);
+  loop()->open_ended = true;
+  loop()->control->change_opcode(Opcode::INT_LOOP_CONTROL);
+
+  EXPECT_EQ(check_rewrite([&] { optimise_control_flow(unit()); }), "");
+  EXPECT_TRUE(loop()->is_rep && !loop()->open_ended && loop()->break_count == 0);
+  EXPECT_EQ(loop()->loop_constant_count(), 300);
 }
 
 TEST_F(CountedLoopsTest, ALimitInAConstantIsLeftForTheDriverToCount) {

@@ -146,10 +146,18 @@ TEST_F(VetoedRules, MakeDotProducts) {
       {"mul(|dot4:x(a, 1).x|, b.y)"},
       {"mad:x(a.x, b.z, mul:y(b.w, a.y).y)", "dot2_add:x(a, b.zw, 0)"},
       {"mad:x(a.z, b.z, dot2_add:y(a, b, 0).y)", "dot3:x(a.zxy, b.zxy)"},
+      {"mad:x(group_one_minus:x(a).x, b, mul:y(group_one_minus:y(a).y, b).y)",
+       "dot2_add:x(group_one_minus:xy(a), b, 0)"},
       {"dot4:y(-|mul(a, b.z)|, c)", "mul:y(dot4:y(-|a|, c), |b.z|)"},
       {"mul(|exp2(a.x)|, exp2(b.y))", "exp2(add:w(a.x, b.y).w)"},
       {"mul(exp2(a.x), -exp2(b.y))", "move(-exp2:w(add:w(a.x, b.y)).w)"},
   });
+
+  target().answers.accepts_source_swizzle = [](compiler::Swizzle) { return false; };
+  target().answers.accepts_fetch_swizzle = [](compiler::Swizzle swizzle) {
+    return swizzle == compiler::Swizzle("xzw_");
+  };
+  expect({{"add:x(add:y(a.w, a.z).y, a.x)", "dot3:x(a.xzw, 1)"}, {"add:x(add:y(a.w, a.z).y, a.y)"}});
 }
 
 TEST_F(VetoedRules, HalveSumsUnderEverySign) {

@@ -66,6 +66,14 @@ TEST_F(OperandRules, ComputesAnIndexInLaneX) {
     EXPECT_EQ(check_rewrite([&] { rewrite_operands(read); }), "");
     EXPECT_EQ(read.producer(2)->opcode(), source) << index;
   }
+
+  // Lanes x and z are equal, but a reader that does not work lane by lane cannot be sent from one to the other.
+  for (const int channel : {X, Z}) {
+    IrInstruction& read = read_element(build("move(and:xz(i.y, #3).z)"));
+    output(add(Opcode::INT_TO_FLOAT, ALL_LANES, {{*root().producer(1), Swizzle::replicate(channel)}}));
+    EXPECT_EQ(check_rewrite([&] { rewrite_operands(read); }), "");
+    EXPECT_EQ(read.producer(2)->is(Opcode::AND), channel == X);
+  }
 }
 
 TEST_F(OperandRules, DropsALevelOfZeroWhereTheTargetCan) {

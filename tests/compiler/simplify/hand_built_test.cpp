@@ -187,6 +187,7 @@ TEST_F(HandBuilt, LoadsTakeWhatWasStored) {
       {"mov x0[1], t0; mov x0[2], t1; floor r0, -x0[1].wzyx", 0},
       {"mov x0[1], t0; mov_sat x0[1].yz, -t1; floor r0, x0[1]", 0},
       {"mov x0[r3.x], t0; floor r0, x0[r3.x]", 0},
+      {"mov x0[1].xy, t0; floor r1, x0[1]; mov r0.xy, r1", 0},
       {"mov x0[0], t0; mov x0[r3.x], t1; mov x0[2], t0; floor r0, x0[0]", 1},
       {"mov x0[1], t0; if_gt t0.x, t1.x; mov x0[1], t1; endif; floor r0, x0[1]", 1},
   };
