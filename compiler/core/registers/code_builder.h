@@ -1,7 +1,6 @@
 // Writes straight-line code over registers, before SSA construction, in a form that reads like its formula:
 //
-//   const IrOperand turns = code.compute(Opcode::FRACTION, {code.compute(Opcode::MAD, {angle, TURN_PER_RADIAN,
-//   0.5f})});
+//   turns = code.compute(Opcode::FRACTION, {code.compute(Opcode::MAD, {angle, TURN_PER_RADIAN, 0.5f})});
 #pragma once
 
 #include "compiler/core/ir/shader_unit.h"

@@ -19,7 +19,7 @@ bool is_removable_copy(const IrInstruction& copy) {
 
 // An indexed register means something else once its index has moved on, as the loop counter may in another block.
 bool can_read_through(const IrInstruction& copy, const IrInstruction& reader) {
-  if (!is_removable_copy(copy) || copy.has_result_modifier()) return false;
+  if (!is_removable_copy(copy) || copy.has_result_modifier() || writes_constant_channel(copy)) return false;
   const RegisterFile file = copy.source_file(1);
   if (!regfile_is_constant(file) && !regfile_is_stage_input(file)) return false;
   const IndexKind index = regfile_index_kind(file);

@@ -287,5 +287,17 @@ TEST_F(SsaConstruction, KeepsTheValuesOfRandomPrograms) {
   EXPECT_EQ(check_random(200, 10, knobs, Pass::BUILD_SSA), "");
 }
 
+TEST_F(SsaConstruction, KnowsAConstantWhetherItIsSelectedOrWrittenOrRead) {
+  ASSERT_EQ(compile_until(Pass::BUILD_IR, assemble(pixel_program("mov r0, t0"))), ErrorCode::NONE);
+  CodeBuilder code(*unit().entry().successor());
+  const IrOperand v(RegisterFile::C, 0), filled = code.copy(v);
+  filled.value->first_definition()->dest.mask.set(Z, LaneWrite::ONE);
+  for (const IrOperand& one : {swizzle(v, "1111"), splat(filled, Z), code.operand_of(1.0f), swizzle(v, "0000")}) {
+    code.compute(Opcode::MAX, {v, one});
+  }
+  ASSERT_EQ(check_rewrite([&] { build_ssa(unit()); }), "");
+  EXPECT_EQ(count(Opcode::MAX), 2) << listing();
+}
+
 }  // namespace
 }  // namespace tessu::test

@@ -2,6 +2,7 @@
 
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/constants.h"
+#include "compiler/core/ir/issue_groups.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/literal_pool.h"
 #include "compiler/core/rewrite/instruction_rewrites.h"
@@ -167,6 +168,30 @@ TEST_F(InstructionTest, ASharedRegisterIsUpdatedInPlaceWhenItReadsItself) {
   EXPECT_FALSE(updates_special_register_in_place(first));
   EXPECT_TRUE(updates_special_register_in_place(write_shared(1, first)));
   EXPECT_FALSE(updates_special_register_in_place(write_shared(2, first)));
+}
+
+TEST_F(InstructionTest, TheTargetChoosesTheFormOfSomeOpcodesForOneCompile) {
+  const auto forms = [&] {
+    start_over();
+    return std::tuple(unit().new_instruction(Opcode::PREDICATE_POP).total_sources(),
+                      unit().new_instruction(Opcode::DERIVATIVE_Y).total_sources(),
+                      is_texture_fetch(unit().new_instruction(Opcode::DERIVATIVE_X)));
+  };
+  const Flags<TargetFlag> usual = target().flags;
+  target().flags.set({TargetFlag::TWO_SOURCE_PREDICATES, TargetFlag::TWO_SOURCE_DERIVATIVES});
+  EXPECT_EQ(forms(), std::tuple(2, 2, false));
+  target().flags = usual;
+  EXPECT_EQ(forms(), std::tuple(1, 1, true));
+}
+
+TEST_F(InstructionTest, AClauseOfFetchesEndsAtTheNextBoundary) {
+  IrInstruction &first = add(Opcode::SAMPLE, ALL_LANES, {input(0)}),
+                &second = add(Opcode::SAMPLE, ALL_LANES, {input(1)});
+  IrInstruction& dependent = add(Opcode::SAMPLE, ALL_LANES, {first});
+  dependent.flags.set(InstructionFlag::CLAUSE_BOUNDARY);
+  add(Opcode::ADD, ALL_LANES, {second, dependent});
+  EXPECT_EQ(&find_group_end(first), &second);
+  EXPECT_EQ(&find_group_end(dependent), &dependent);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/registers/code_builder.h"
 #include "compiler/core/registers/constant_registers.h"
 #include "compiler/core/registers/literal_pool.h"
 #include "tests/models/ir/checked_compiler.h"
@@ -99,6 +100,24 @@ TEST_F(RegisterTest, TheThirdCoordinateOfADomainPointIsWhatTheOthersLeave) {
       << listing();
 }
 
+TEST_F(RegisterTest, ThreadIdentifiersSuitASingleRowAndADispatchOfUnknownSize) {
+  using Integers = std::array<uint32_t, LANE_COUNT>;
+  target().answers.thread_id_channel = InputSlot{};
+  Environment environment;
+  environment.inputs[{Slot::Usage::INDEX, 0}] = bit_cast<Vector4>(Integers{2, 1, 3});
+  environment.inputs[{Slot::Usage::ELEMENT, target().traits.thread_id_fetch_word}] = bit_cast<Vector4>(Integers{5, 2});
+  const auto identifier = [&](RegisterFile file, ThreadIdMode mode, int lane) {
+    new_unit().layout.thread_id_mode = mode;
+    unit().layout.group_size = {4, 1, 1};
+    add_edge(unit().entry(), unit().exit());
+    CodeBuilder(unit().entry()).move({RegisterFile::EC, 0}, unit().registers.get_register(file, 0));
+    return bits_of(*evaluate(unit(), environment).results.outputs.at({Slot::Usage::PIXEL_COLOUR, 0})[lane]);
+  };
+  EXPECT_EQ(identifier(RegisterFile::I_TID, ThreadIdMode::FLAT_INPUTS, X), 2u);
+  EXPECT_EQ(identifier(RegisterFile::I_TID, ThreadIdMode::FLAT_INPUTS, Y), 0u);
+  EXPECT_EQ(identifier(RegisterFile::T_BIDF, ThreadIdMode::VECTOR_INPUTS, X), 2u + 1 * 5 + 3 * 5 * 2);
+}
+
 TEST_F(RegisterTest, AVertexOutputIsForwardedOnceAndOnlyWhereTheTargetWantsIt) {
   Register& output = new_unit(ShaderKind::VERTEX).registers.get_register(RegisterFile::PIVO, 2);
   EXPECT_EQ(output.forward_to_output(RegisterFile::VPA, 0), nullptr);
@@ -111,6 +130,18 @@ TEST_F(RegisterTest, AVertexOutputIsForwardedOnceAndOnlyWhereTheTargetWantsIt) {
   EXPECT_EQ(unit().exports.viewport_index, forward);
   EXPECT_EQ(output.forward_to_output(RegisterFile::VPA, 0), forward);
   EXPECT_NE(output.forward_to_output(RegisterFile::CLD, 0), forward);
+}
+
+TEST_F(RegisterTest, AGeometryProgramSendsEachWriteOnAtOnce) {
+  target().accepts_every_stage = true;
+  CodeBuilder code(new_unit(ShaderKind::GEOMETRY).entry());
+  for (const Lanes lanes : {Lanes("xy"), Lanes("w")}) {
+    const IrInstruction& write = code.move({RegisterFile::INTEX, 3, lanes}, 1.0f);
+    const IrInstruction& sent = *write.next();
+    ASSERT_TRUE(sent.is(Opcode::PASS_THROUGH)) << listing();
+    EXPECT_EQ(sent.source(1).value, write.dest.value);
+    EXPECT_TRUE(sent.written_lanes() == lanes && sent.dest.file == RegisterFile::MEM && sent.declaration.index == 3);
+  }
 }
 
 TEST_F(RegisterTest, TheStagesOfAPairKeepTheirRegistersApart) {
