@@ -4,6 +4,7 @@
 #include "compiler/core/flow/dominators.h"
 #include "compiler/core/flow/regions.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/opt/combine/walks/compare_select.h"
 #include "compiler/opt/liveness/dead_code.h"
 #include "compiler/opt/loops/induction.h"
 
@@ -19,13 +20,15 @@ std::optional<int> find_loop_control(const LoopHeaderBlock& loop) {
   if (loop.open_ended) return INT32_MAX;
   const IrInstruction* constant = loop.loop_constant_definition();
   for (int count : OPEN_COUNTS) {
-    if (constant && literal_channel_defined(*constant, X) && constant->literal.keys[X] == LiteralKey::of_int(count)) return count;
+    if (constant && literal_channel_defined(*constant, X) && constant->literal.keys[X] == LiteralKey::of_int(count))
+      return count;
   }
   return std::nullopt;
 }
 
 bool is_counting_branch(const IrInstruction& branch) {
-  const bool tests_a_bit = branch.is(Opcode::BRANCH) && branch.stored_compare == CompareKind::INT_NOT_EQUAL && branch.producer(1)->is(Opcode::AND);
+  const bool tests_a_bit = branch.is(Opcode::BRANCH) && branch.stored_compare == CompareKind::INT_NOT_EQUAL &&
+                           branch.producer(1)->is(Opcode::AND);
   return tests_a_bit || branch.unit().target().is_counted_loop_compare(branch);
 }
 
@@ -48,7 +51,8 @@ std::optional<LoopExit> find_loop_exit(const LoopHeaderBlock& loop) {
 
 void give_count(LoopHeaderBlock& loop, const CountedLoopInfo& info, int register_number) {
   ShaderUnit& unit = loop.unit();
-  IrInstruction& constant = unit.new_instruction(Opcode::LITERAL_DEF, Destination(RegisterFile::KI, register_number), {});
+  IrInstruction& constant =
+      unit.new_instruction(Opcode::LITERAL_DEF, Destination(RegisterFile::KI, register_number), {});
   if (loop.open_ended) {
     loop.open_ended = false;
     loop.is_rep = true;
@@ -102,7 +106,11 @@ bool form_hardware_loop(LoopHeaderBlock& loop) {
   const std::optional<int> most_passes = find_loop_control(loop);
   const std::optional<LoopExit> exit = most_passes ? find_loop_exit(loop) : std::nullopt;
   // What stands behind the loop already was meant for the passes running out, which the break now forestalls.
-  if (!exit || !all_of(loop.successor(1)->instructions(), [](const IrInstruction& i) { return !has_effect(i); })) return false;
+  if (!exit || !all_of(loop.successor(1)->instructions(), [](const IrInstruction& i) { return !has_effect(i); }))
+    return false;
+
+  // A limit is recognised only in a plain compare.
+  for (IrInstruction& instruction : loop.successor()->instructions()) rewrite_compare_select(instruction);
 
   for (const IrInstruction& phi : loop.phis()) {
     const std::optional<CountedLoopInfo> info = analyse_induction(phi, *exit, *most_passes);

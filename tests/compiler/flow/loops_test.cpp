@@ -41,6 +41,7 @@ TEST_F(CountedLoopsTest, TheCountIsTheOneThatTheProgramWouldReach) {
       {"6, 0, -2", "breakif_gt c9.y, r0.x", 4},
       {"0, 4, 1", "if_lt r0.x, c9.y; else; break; endif", 4},
       {"0, 4, 1", "add r3.x, r0.x, c9.z; breakif_eq r3.x, c9.y", 3},
+      {"0, 7, 1", "add r3.x, r0.x, -c9.y; select_ge r3.x, r3.x, c9.w, c9.z; breakif_eq r3.x, c9.w", 7},
       {"0, 300, 1", "breakif_ge r0.x, c9.y", LEFT_OPEN},
       {"0, 10, 0", "breakif_ge r0.x, c9.y", LEFT_OPEN},
       {"0, 10, 1", "breakif_ge r0.x, v0.x", LEFT_OPEN},
