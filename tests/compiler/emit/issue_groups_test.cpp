@@ -136,6 +136,27 @@ TEST_F(IssueGroups, BranchesOnLessTestTheNegatedValue) {
   EXPECT_EQ(outcome({r[0]}), "(11, 2, 13, 4) 8");
 }
 
+TEST_F(IssueGroups, AnInstructionMayEndItsClause) {
+  write(0, "x", Opcode::MOVE, {*r[1]}).flags.set(InstructionFlag::ENDS_CLAUSE);
+  write(0, "y", Opcode::MOVE, {*r[2]});
+  write(0, "z", Opcode::MOVE, {*r[2]}).flags.set(InstructionFlag::ENDS_CLAUSE);
+  EXPECT_EQ(outcome({r[0]}), "(11, 22, 23, 4) 3");
+  EXPECT_EQ(result.statistics.cf_instruction_count, 4u);  // The allocation and three clauses.
+}
+
+TEST_F(IssueGroups, AWaitPassesThroughABarrier) {
+  IrInstruction& sample = write(1, "xyzw", Opcode::SAMPLE, {*r[0]});
+  sample.fetch.resource_index = 0;
+  Block& barrier = unit().new_block<BarrierBlock>();
+  barrier.flags.set(BlockFlag::BEGINS_CLAUSE);
+  insert_block_on_edge(current_block(), unit().exit(), barrier);
+  unit().insert_block_after(current_block(), barrier);
+  output(sample);
+
+  ASSERT_EQ(emit(), ErrorCode::NONE);
+  EXPECT_EQ(execute(result, environment).error, "");
+}
+
 TEST_F(IssueGroups, LiteralsBeyondTheListAreRefused) {
   const auto define = [&](int number) {
     IrInstruction& literal = unit().new_instruction(Opcode::LITERAL_DEF, Destination(RegisterFile::K, number), {});

@@ -290,5 +290,12 @@ TEST_F(Allocation, TheEmitterTakesFreeRegisters) {
   EXPECT_EQ(run([&] { take_class_register(unit(), THIRD_BANK_CLASS); }), ErrorCode::OUT_OF_REGISTERS);
 }
 
+TEST_F(Allocation, AMoveStaysWhenTheNextScalarOperationTakesItsResult) {
+  IrInstruction& move = emit(Opcode::SCALAR_MOVE, "w", {{fresh("w"), Swizzle("___w")}});
+  use(emit(Opcode::ADD_PREVIOUS, "xyzw", {fresh(), {move, Swizzle::replicate(W)}}));
+  allocate();
+  EXPECT_TRUE(move.is_live());
+}
+
 }  // namespace
 }  // namespace tessu::test

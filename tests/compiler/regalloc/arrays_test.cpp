@@ -49,7 +49,7 @@ TEST_F(Arrays, NumbersAreReusedAndBounded) {
 }
 
 TEST_F(Arrays, ThoseThatFitMoveIntoRegisters) {
-  for (int number = 0; number < 10; ++number) input(number);
+  for (int number : {0, 9}) input(number);
   IrInstruction& small = declare(4);
   IrInstruction& large = declare(70);
   IrInstruction& value = fresh();
@@ -86,7 +86,7 @@ TEST_F(Arrays, CrowdingInputsAreStoredAndReadBack) {
   ASSERT_EQ(compact(), ErrorCode::NONE);
   EXPECT_EQ(count(Opcode::INDEXED_WRITE), 0);
 
-  input(49);
+  IrInstruction& phi = unit().exit().prepend(unit().new_instruction(Opcode::PHI, ALL_LANES, {input(49)}));
   ASSERT_EQ(compact(), ErrorCode::NONE);
   std::vector<std::pair<int, int>> bursts;
   for (const IrInstruction& write : block->instructions()) {
@@ -94,7 +94,8 @@ TEST_F(Arrays, CrowdingInputsAreStoredAndReadBack) {
     bursts.emplace_back(source_constant(write.source(2), X)->as_int(), write.index.distance + 1);
   }
   EXPECT_EQ(bursts, (std::vector<std::pair<int, int>>{{0, 16}, {16, 16}, {32, 15}, {49, 1}}));
-  EXPECT_EQ(count(Opcode::INDEXED_READ), 2);
+  EXPECT_EQ(count(Opcode::INDEXED_READ), 3);
+  EXPECT_EQ(phi.producer(1)->next(), &block->end_marker());
   EXPECT_EQ(again.producer(1), sum.producer(1));
   EXPECT_EQ(again.source(1).swizzle, Swizzle("wzyx"));
   EXPECT_EQ(source_constant(again.producer(1)->source(2), X)->as_int(), 20);
@@ -108,12 +109,14 @@ TEST_F(Arrays, IndexedVertexInputsCloseRanks) {
   IrInstruction& second = input(4);
   IrInstruction& element = emit(Opcode::INDEXED_COPY, "xyzw", {{fresh(), Swizzle::replicate(Z)}});
   element.dest.file = RegisterFile::TBI;
+  element.dest.index_value = 2;
   IrInstruction& reader = use(element);
   ASSERT_EQ(compact(), ErrorCode::NONE);
   EXPECT_EQ(first.dest.number, 2);
   EXPECT_EQ(second.dest.number, 3);
   EXPECT_TRUE(unit().physical.is_free(9));
   EXPECT_EQ(reader.producer(1)->source(2).swizzle, Swizzle::replicate(Z));
+  EXPECT_EQ(reader.producer(1)->index.offset, 2);
   EXPECT_FALSE(element.is_live());
 
   unit().indexed_vertex_inputs = {2, 66};

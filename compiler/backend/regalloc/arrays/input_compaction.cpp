@@ -72,7 +72,7 @@ class ReadRedirection {
  public:
   explicit ReadRedirection(IrInstruction& stored) : unit_(stored.unit()), stored_(stored), reads_(unit_.scratch()) {}
 
-  void redirect_in(const Block& block) {
+  void redirect_in(Block& block) {
     reads_.clear();
     for (IrInstruction& reader : block.instructions()) {
       if (is_indexed_write(reader) || reader.is_phi()) continue;
@@ -83,7 +83,7 @@ class ReadRedirection {
 
     // A phi reads at the end of the block that its value comes from.
     for (const Block* join : block.successors) {
-      const int source = join->predecessors.index_of(const_cast<Block*>(&block)) + 1;
+      const int source = join->predecessors.index_of(&block) + 1;
       for (IrInstruction& phi : join->phis()) redirect(phi, source, block.end_marker());
     }
   }
@@ -141,7 +141,7 @@ void compact_input_registers(ShaderUnit& unit) {
   unit.arrays.pinned.set(array.index.array);
 
   ReadRedirection redirection(store_inputs(array, inputs));
-  for (const Block& block : unit.blocks()) {
+  for (Block& block : unit.blocks()) {
     if (!block.is_entry()) redirection.redirect_in(block);
   }
 }
