@@ -62,15 +62,19 @@ void read_encoded_constants_in_w(IrInstruction& branch, float a, float b) {
 }
 
 void canonicalise_constants(IrInstruction& branch) {
-  std::optional<float> a = number_in(tested_value(branch, 1)), b = number_in(tested_value(branch, 2));
-  if (a && (!b || (*a == 0 && *b != 0))) {
+  const std::optional<float> first = number_in(tested_value(branch, 1));
+  if (!first) return;
+  const std::optional<float> second = number_in(tested_value(branch, 2));
+  if (!second) return exchange_sources(branch);
+
+  float a = *first, b = *second;
+  if (a == 0 && b != 0) {
     exchange_sources(branch);
     std::swap(a, b);
   }
-  if (!a || !b) return;
   const int channel = channel_of(tested_value(branch, 1));
-  if (!is_testable(channel) || (*b != 0 && channel != channel_of(tested_value(branch, 2)))) {
-    read_encoded_constants_in_w(branch, *a, *b);
+  if (!is_testable(channel) || (b != 0 && channel != channel_of(tested_value(branch, 2)))) {
+    read_encoded_constants_in_w(branch, a, b);
   }
 }
 
