@@ -85,11 +85,13 @@ TEST(ProgramOutput, EndsTheCompileAtEachLimit) {
     EXPECT_EQ(TestCompiler().compile(assemble(text)), error) << text.substr(0, 99);
 }
 
-// The host has no way to say which element holds the size, and a patch must not send it outside its tables.
-TEST(ProgramOutput, RefusesToFetchThePointSizeFromNoElement) {
+TEST(ProgramOutput, ListsTheFetchOfThePointSizeWithoutAnInputRecord) {
   TestCompiler test;
   test.render_state().set(StateKey::POINT_SIZE_FROM_VERTEX);
-  EXPECT_EQ(test.compile(assemble("vs; mov position, v0")), ErrorCode::INTERFACE_LIMIT);
+  ASSERT_EQ(test.compile(assemble("vs; mov position, c0")), ErrorCode::NONE);
+  ASSERT_EQ(test.result.vertex.vertex_fetch_patch_count, 1u);
+  EXPECT_EQ(test.result.vertex.vertex_fetch_patches[0].input_number, POINT_SIZE_INPUT);
+  EXPECT_EQ(test.result.vertex.input_count, 0u);
 }
 
 TEST(ProgramOutput, NeverDropsAConstant) {
