@@ -38,7 +38,6 @@ void assign_registers(AllocatorState& state) {
     instruction.flags.set(InstructionFlag::FIXED_DESTINATION);
     state.unit.physical.reserve(instruction.dest.number);
   });
-  state.unit.flags.set(UnitFlag::REGISTERS_ALLOCATED);
 }
 
 }  // namespace

@@ -151,7 +151,6 @@ void Spiller::relax(AllocatorState& state) {
     order_indexed_accesses(unit);
     release_threshold_ = state.fixed_count(GENERAL_CLASS);
     data_ = &unit.arena().make<SpillData>(unit.arena());
-    unit.flags.set(UnitFlag::HAS_SPILL_DATA);
   }
 
   const bool spills = state.spilled.count() > 0;

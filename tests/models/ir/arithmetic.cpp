@@ -9,7 +9,6 @@
 namespace tessu::test {
 namespace {
 
-using compiler::CompareKind;
 using compiler::Opcode;
 using compiler::OpcodeInfo;
 using compiler::W;
