@@ -8,7 +8,11 @@ namespace {
 
 class BlockReorderer {
  public:
-  explicit BlockReorderer(Block& block) : block_(block), records_(block.unit().scratch()), operands_(block.unit().scratch()), pending_(block.unit().scratch()) {}
+  explicit BlockReorderer(Block& block)
+      : block_(block),
+        records_(block.unit().scratch()),
+        operands_(block.unit().scratch()),
+        pending_(block.unit().scratch()) {}
 
   void reorder() {
     count_users();
@@ -37,7 +41,9 @@ class BlockReorderer {
   };
 
   // Phis stay at the top, and a branch at the bottom.
-  bool takes_part(const IrInstruction& instruction) const { return instruction.block() == &block_ && !instruction.is_phi() && !is_branch(instruction); }
+  bool takes_part(const IrInstruction& instruction) const {
+    return instruction.block() == &block_ && !instruction.is_phi() && !is_branch(instruction);
+  }
 
   PtrVector<Record>& operands_of(const IrInstruction& instruction) {
     operands_.clear();
@@ -59,8 +65,10 @@ class BlockReorderer {
   void compute_priorities() {
     for (Record& record : records_) {
       operands_of(*record.instruction).sort([](const Record* a, const Record* b) { return a->key() < b->key(); });
-      for (const Record* operand : operands_) record.priority = max(operand->priority, operand->weight + record.priority);
-      if (writes_temp_register(*record.instruction) && record.waiting_users > 0) record.weight = 1.0f / static_cast<float>(record.waiting_users);
+      for (const Record* operand : operands_)
+        record.priority = max(operand->priority, operand->weight + record.priority);
+      if (writes_temp_register(*record.instruction) && record.waiting_users > 0)
+        record.weight = 1.0f / static_cast<float>(record.waiting_users);
     }
   }
 
@@ -78,7 +86,9 @@ class BlockReorderer {
 };
 
 // A write to memory must stay behind the reads before it, and no operand says so.
-bool touches_memory(const IrInstruction& instruction) { return is_indexed_write(instruction) || is_lds_operation(instruction); }
+bool touches_memory(const IrInstruction& instruction) {
+  return is_indexed_write(instruction) || is_lds_operation(instruction);
+}
 
 }  // namespace
 

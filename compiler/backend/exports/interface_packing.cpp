@@ -24,7 +24,8 @@ struct InterfaceSlot : ExportedValues {
   // The first lane that holds the same as a lane of the other; -1 when there is none.
   int lane_holding(const InterfaceSlot& other, int other_lane) const {
     for (int lane : lanes()) {
-      if (numbers[lane] == other.numbers[other_lane] && instruction->dest.mask[lane] == other.instruction->dest.mask[other_lane]) {
+      if (numbers[lane] == other.numbers[other_lane] &&
+          instruction->dest.mask[lane] == other.instruction->dest.mask[other_lane]) {
         return lane;
       }
     }
@@ -149,7 +150,9 @@ class InterfacePacking {
 
   void close_gaps() {
     for (InterfaceSlot& slot : slots_) {
-      const auto is_neighbour = [&](const InterfaceSlot& other) { return &other != &slot && other.shares_register_with(slot); };
+      const auto is_neighbour = [&](const InterfaceSlot& other) {
+        return &other != &slot && other.shares_register_with(slot);
+      };
       Bucket emptied{slot.place(X), {}};
       if (!any_of(slots_, is_neighbour)) move_into(emptied, slot);
     }
@@ -217,7 +220,8 @@ struct CollectedExports {
       output.dest.number = colours.size();
       colours.push_back(slot);
     }
-    for (int lane : slot.lanes()) links.push_back({output.declaration.components[lane], slot.place(lane), slot.place(lane)});
+    for (int lane : slot.lanes())
+      links.push_back({output.declaration.components[lane], slot.place(lane), slot.place(lane)});
   }
 
   Vector<InterfaceSlot> generic;

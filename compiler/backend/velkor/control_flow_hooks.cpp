@@ -11,7 +11,8 @@ bool GpuTarget::is_counted_loop_compare(const IrInstruction& branch) const {
 // Coalescing may have taken the last copy out of a then arm.
 void GpuTarget::finish_control_flow(ShaderUnit& unit) {
   for (Block& block : unit.blocks()) {
-    if (IfHeaderBlock* header = block.as<IfHeaderBlock>(); header && has_empty_then_arm(*header)) invert_if_region(*header);
+    if (IfHeaderBlock* header = block.as<IfHeaderBlock>(); header && has_empty_then_arm(*header))
+      invert_if_region(*header);
   }
 }
 

@@ -17,7 +17,9 @@ enum class CompareKind : uint8_t {
   NONE = 8,
 };
 
-constexpr bool is_integer_kind(CompareKind kind) { return kind == CompareKind::INT_EQUAL || kind == CompareKind::INT_NOT_EQUAL; }
+constexpr bool is_integer_kind(CompareKind kind) {
+  return kind == CompareKind::INT_EQUAL || kind == CompareKind::INT_NOT_EQUAL;
+}
 
 template <typename T>
 constexpr bool evaluate_compare(CompareKind kind, T a, T b) {

@@ -113,7 +113,7 @@ struct TargetTraits {
   // Arithmetic
   bool is_strict_target = false;        // Ask ShaderCompiler::target_strict_mode, which an option can overrule.
   bool allows_output_modifiers = true;  // Otherwise a saturate becomes an explicit clamp.
-  bool allows_compare_folding = true;  // Of a minimum, maximum or select of x and -x into an absolute value.
+  bool allows_compare_folding = true;   // Of a minimum, maximum or select of x and -x into an absolute value.
   bool lighting_takes_one_source = false;
   bool alternative_indexed_read = false;
   bool input_opcode_variant = true;  // Chooses among the expansions of a compare.

@@ -65,8 +65,8 @@ TEST(Lowering, EveryPathGivesTheInterpretedValues) {
   };
   for (const auto& [name, main, subroutines] : CASES) {
     ExecutingCompiler test;
-    for (Option option : {Option::CALL_INLINING, Option::EARLY_UNROLLING, Option::LATE_UNROLLING,
-                          Option::IF_CONVERSION, Option::HOISTING}) {
+    for (Option option : {Option::CALL_INLINING, Option::EARLY_UNROLLING, Option::LATE_UNROLLING, Option::IF_CONVERSION,
+                          Option::HOISTING}) {
       test.disable(option);
     }
     const Tokens tokens = assemble(std::string(PROLOGUE) + main + EPILOGUE + subroutines);

@@ -38,7 +38,8 @@ TEST(AluWords, LayOutTheirFields) {
     Parts parts;
   } CASES[] = {
       {{}, {0x14000000, 0, 0xe2000000}},
-      {vector(Opcode::MAD, {r(2, "xxxx"), -r(3, "wwww"), absolute(r(4, "wzyx"))}), {0x140f0001, 0x026c1b77, 0xeb020384}},
+      {vector(Opcode::MAD, {r(2, "xxxx"), -r(3, "wwww"), absolute(r(4, "wzyx"))}),
+       {0x140f0001, 0x026c1b77, 0xeb020384}},
       {vector(Opcode::MUL, {k(1), k(2)}), {0x140f0001, 0x20000000, 0x21010200}},
       {vector(Opcode::ADD, {c(200), c(7, Indexing::BY_ADDRESS)}), {0x140f0001, 0x60000000, 0x20c80700}},
       {scalar(Opcode::SCALAR_ADD, {c(9), r(5)}), {0xb4100100, 0x00000004, 0xc2000009}},

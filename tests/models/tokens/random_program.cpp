@@ -64,7 +64,8 @@ class Generator {
       const il::Token count = random_.pick({0, 1, 2, 2, 2, 3, 3, 3});
       const il::Token start = random_.between(0, 3);
       const il::Token step = random_.between(1, 2);
-      emit(Opcode::DEFINE, 0, Operand{Type::INTEGER_CONSTANT, 0}, {}, {knobs_.features.has(Feature::OPEN_LOOPS) ? OPEN_COUNT : count, start, step, 0});
+      emit(Opcode::DEFINE, 0, Operand{Type::INTEGER_CONSTANT, 0}, {},
+           {knobs_.features.has(Feature::OPEN_LOOPS) ? OPEN_COUNT : count, start, step, 0});
     }
     if (!is_pixel()) return;
     const auto declare = [&](Opcode opcode, uint32_t control, const std::optional<Operand>& input) {
