@@ -24,8 +24,13 @@ struct Point {
   double x, y;
 };
 
-// The centre first, which is nearly always enough.
-constexpr Point NEIGHBOURHOOD[] = {{0, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+double distance_to_segment(Point point, Point from, Point to) {
+  const Point run = {to.x - from.x, to.y - from.y}, offset = {point.x - from.x, point.y - from.y};
+  const double squared_length = run.x * run.x + run.y * run.y;
+  const double share =
+      squared_length > 0 ? std::clamp((offset.x * run.x + offset.y * run.y) / squared_length, 0.0, 1.0) : 0;
+  return std::hypot(offset.x - share * run.x, offset.y - share * run.y);
+}
 
 Vector4 sample_linearly(uint32_t stage, const Vector4& coordinates) {
   const host::Image& image = Canvas::texture_image(stage);
@@ -57,6 +62,12 @@ class Triangle {
   bool covers(Point point) const {
     const auto [least, most] = std::minmax({area_facing(0, point), area_facing(1, point), area_facing(2, point)});
     return least > 0 || most < 0;
+  }
+
+  double distance_to_outline(Point point) const {
+    const Point a = corners_[0].place, b = corners_[1].place, c = corners_[2].place;
+    return std::min(
+        {distance_to_segment(point, a, b), distance_to_segment(point, b, c), distance_to_segment(point, c, a)});
   }
 
   std::optional<Vector4> colour_at(Point point) const {
@@ -104,35 +115,40 @@ class Triangle {
   std::array<Corner, 3> corners_;
 };
 
-Point near(Point centre, Point offset) {
-  return {centre.x + offset.x * PLACE_TOLERANCE, centre.y + offset.y * PLACE_TOLERANCE};
-}
-
 enum class Verdict { BACKGROUND, RIGHT, WRONG, UNPREDICTABLE };
 
-Verdict judge_colour(const Triangle& triangle, Point centre, const Vector4& actual) {
+// Against the colours on a grid that reaches from the centre to the tolerance in that many steps.
+Verdict judge_colour(const Triangle& triangle, Point centre, int steps, const Vector4& actual) {
+  const double step = PLACE_TOLERANCE / std::max(steps, 1);
   Vector4 least = splat(1), most = splat(0);
-  for (const Point offset : NEIGHBOURHOOD) {
-    const std::optional<Vector4> expected = triangle.colour_at(near(centre, offset));
-    if (!expected) return Verdict::UNPREDICTABLE;
-    bool within = true;
-    for (size_t c = 0; c < actual.size(); ++c) {
-      least[c] = std::min(least[c], (*expected)[c]);
-      most[c] = std::max(most[c], (*expected)[c]);
-      within = within && actual[c] >= least[c] - COLOUR_TOLERANCE && actual[c] <= most[c] + COLOUR_TOLERANCE;
+  for (int y = -steps; y <= steps; ++y) {
+    for (int x = -steps; x <= steps; ++x) {
+      const std::optional<Vector4> expected = triangle.colour_at({centre.x + x * step, centre.y + y * step});
+      if (!expected) return Verdict::UNPREDICTABLE;
+      for (size_t c = 0; c < actual.size(); ++c) {
+        least[c] = std::min(least[c], (*expected)[c]);
+        most[c] = std::max(most[c], (*expected)[c]);
+      }
     }
-    if (within) return Verdict::RIGHT;
   }
-  return Verdict::WRONG;
+  for (size_t c = 0; c < actual.size(); ++c) {
+    if (actual[c] < least[c] - COLOUR_TOLERANCE || actual[c] > most[c] + COLOUR_TOLERANCE) return Verdict::WRONG;
+  }
+  return Verdict::RIGHT;
 }
 
 Verdict judge_pixel(const Triangle& triangle, Point centre, uint32_t pixel) {
   const bool covered = triangle.covers(centre);
   if (!covered && pixel == Canvas::BACKGROUND) return Verdict::BACKGROUND;
-  for (const Point offset : NEIGHBOURHOOD) {
-    if (triangle.covers(near(centre, offset)) != covered) return Verdict::UNPREDICTABLE;
+  if (triangle.distance_to_outline(centre) < PLACE_TOLERANCE) return Verdict::UNPREDICTABLE;
+  if (!covered) return Verdict::WRONG;
+
+  // The centre alone is nearly always enough. A thin triangle squeezes a whole texel in beside it.
+  for (const int steps : {0, 1, 64}) {
+    const Verdict verdict = judge_colour(triangle, centre, steps, channels_of(pixel));
+    if (verdict != Verdict::WRONG) return verdict;
   }
-  return covered ? judge_colour(triangle, centre, channels_of(pixel)) : Verdict::WRONG;
+  return Verdict::WRONG;
 }
 
 }  // namespace
