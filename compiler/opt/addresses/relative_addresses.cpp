@@ -53,7 +53,6 @@ class AddressFolder {
   explicit AddressFolder(ShaderUnit& unit) : unit_(unit), known_(unit) {}
 
   void visit(IrInstruction& instruction) {
-    for (int k : instruction.source_indices()) clean_copy_source(instruction, k);
     if (instruction.is(OpcodeCategory::COPY) && instruction.dest.file == RegisterFile::ORI)
       fold_output_index(instruction);
     if (!instruction.is_phi()) {
@@ -215,6 +214,11 @@ void drop_unread_array(ShaderUnit& unit) {
 void fold_relative_addresses(ShaderUnit& unit) {
   AddressFolder folder(unit);
   for_each_instruction(unit, [&](IrInstruction& instruction) { folder.visit(instruction); });
+
+  // In a sweep of its own: it moves lanes between earlier instructions, whose values the folder remembers.
+  for_each_instruction(unit, [](IrInstruction& instruction) {
+    for (int k : instruction.source_indices()) clean_copy_source(instruction, k);
+  });
   drop_unread_array(unit);
 }
 

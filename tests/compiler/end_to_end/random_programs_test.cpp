@@ -50,6 +50,9 @@ TEST(ShrunkPrograms, RunAsInterpreted) {
   const char* const PROGRAMS[] = {
       // A link of the output's chain is also what a later link moves.
       "vs; mov r0, v3; mov r2, v3.xzxz; transpose r0.xz, r0; mov position, v0; mov t0, r2",
+      // Once the loop is gone, a copy of constants takes over a lane that is no constant.
+      "vs; def i0, 255, 2, 2, 0; def c32, 0, 1, 2, 0.5; def c33, -1, 4, 0.25, 3; mov r2, v3.yxxw; mov r2._0z1, c33;"
+      "mov r7, c32; loop; breakif_ge r7, c33; add r7, r7, c32; endloop; mov position, v0; mul t0, r2.wzzx, r2",
   };
   for (const char* text : PROGRAMS) {
     const std::string complaint = ExecutingCompiler().check_execution(text);

@@ -46,7 +46,8 @@ TEST_P(SeededPictures, AreTheModels) {
     EXPECT_TRUE(draws_as_modelled(random_draw_state(random), random));
     ASSERT_FALSE(HasFailure()) << command_to_repeat(seed);
   }
-  EXPECT_GT(compared, seeds.count) << "the triangles cover next to nothing";
+  // A single one, as when a failure is repeated, may well be a sliver.
+  EXPECT_TRUE(seeds.count == 1 || compared > seeds.count) << "the triangles cover next to nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(, SeededPictures, testing::Range(0, 4));
