@@ -104,10 +104,7 @@ void hand_on_clause_mark(IrInstruction& copy) {
     if (heir != &copy && !heir->has(Flag::NOT_ENCODED)) return heir->flags.set(Flag::CLAUSE_BOUNDARY);
   }
   if (const CallBlock* call = block.as<CallBlock>()) call->callee->flags.set(BlockFlag::BEGINS_CLAUSE);
-  for (Block* next : block.successors) {
-    next->flags.set(BlockFlag::BEGINS_CLAUSE);
-    if (next->is_loop_footer()) header_of(*next).flags.set(BlockFlag::BEGINS_CLAUSE);
-  }
+  for (Block* next : block.successors) next->flags.set(BlockFlag::BEGINS_CLAUSE);
 }
 
 }  // namespace

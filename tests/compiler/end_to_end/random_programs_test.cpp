@@ -53,6 +53,9 @@ TEST(ShrunkPrograms, RunAsInterpreted) {
       // Once the loop is gone, a copy of constants takes over a lane that is no constant.
       "vs; def i0, 255, 2, 2, 0; def c32, 0, 1, 2, 0.5; def c33, -1, 4, 0.25, 3; mov r2, v3.yxxw; mov r2._0z1, c33;"
       "mov r7, c32; loop; breakif_ge r7, c33; add r7, r7, c32; endloop; mov position, v0; mul t0, r2.wzzx, r2",
+      // A pass of the loop may begin with a fetch of what the pass before it fetched.
+      "ps; dcl_pixel diffuse; dcl_pixel t0; mov r0, t0; loop; if_bool b3; continueif_ne diffuse, c11; endif;"
+      "sample r0, r0; endloop; mov colour, r0",
   };
   for (const char* text : PROGRAMS) {
     const std::string complaint = ExecutingCompiler().check_execution(text);

@@ -96,6 +96,10 @@ class GpuCodeEmitter final : public CodeEmitter {
     code_.append_flow(
         flow_word(FlowOpcode::LOOP_START).set<flow::LoopConstant>(constant).set<flow::Repeats>(header.is_rep));
     loops_.push_back({code_.label(), constant, jumps});
+
+    // The wait that ends one pass may find no word before the next begins.
+    code_.set_wait(true);
+    end_block(header);
   }
 
   void emit_jump(Block& jump) override {
