@@ -57,7 +57,8 @@ TEST_F(RelativeAddressesTest, AKnownIndexFindsTheWritesOfAPhysicalRegister) {
   IrInstruction& address = add(Opcode::MOVE, ALL_LANES, {input(2)});
   address.dest.file = RegisterFile::ORI;
   address.insert_source(indexed_copy(RegisterFile::TBI, 4, 1));
-  IrInstruction& later = add(Opcode::MOVE, Lanes("x"), {input(1)});
+  const IrOperand later_value = input(1);
+  IrInstruction& later = add(Opcode::MOVE, Lanes("x"), {later_value});
   later.dest.number = 5;
   later.flags.set(InstructionFlag::FIXED_DESTINATION);
   IfHeaderBlock& between = begin_if(CompareKind::GREATER, input(0));
@@ -69,8 +70,10 @@ TEST_F(RelativeAddressesTest, AKnownIndexFindsTheWritesOfAPhysicalRegister) {
   run([&] { fold(); });
   EXPECT_EQ(address.dest.number, 5);
   ASSERT_TRUE(read.producer(1)->is_partial_write()) << listing();
-  EXPECT_EQ(read.producer(1)->producer(1), &address);
-  EXPECT_EQ(read.producer(1)->merge_producer()->producer(1), &later);
+  // Lane x is what the later write moved, and lane y is the earlier one's.
+  EXPECT_EQ(read.producer(1)->written_lanes(), Lanes("x"));
+  EXPECT_EQ(read.producer(1)->producer(1), later_value.producer);
+  EXPECT_EQ(read.producer(1)->merge_producer(), &address);
 }
 
 TEST_F(RelativeAddressesTest, AFoldedResultCarriesItsScaleOnce) {
