@@ -290,10 +290,17 @@ class StateMaker {
   StateDescription state_;
 };
 
+StateDescription usable_state(Random& random, bool processes_vertices) {
+  for (;;) {
+    const StateDescription state = StateMaker(random, processes_vertices).make();
+    if (has_well_behaved_vertices(state)) return state;
+  }
+}
+
 }  // namespace
 
-StateDescription random_draw_state(Random& random) { return StateMaker(random, false).make(); }
-StateDescription random_processing_state(Random& random) { return StateMaker(random, true).make(); }
+StateDescription random_draw_state(Random& random) { return usable_state(random, false); }
+StateDescription random_processing_state(Random& random) { return usable_state(random, true); }
 
 StateDescription random_state(Random& random) {
   return random.chance(20) ? random_processing_state(random) : random_draw_state(random);

@@ -20,4 +20,7 @@ StateDescription random_state(Random& random);
 // A vertex of the state's format that lies inside the view volume and the viewport.
 Vertex random_vertex(Random& random, const StateDescription& description);
 
+// Whether such vertices are common enough to be found. In a rare state, all that is in view lies near a pole.
+bool has_well_behaved_vertices(const StateDescription& description);
+
 }  // namespace tessu::test

@@ -1,6 +1,7 @@
 // Vertices are drawn in the spaces where their properties matter, taken back to the object's, and drawn again if they
 // come near a step or a pole of the formulas.
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "driver/state/vertex_layout.h"
@@ -15,7 +16,8 @@ using namespace algebra;
 
 namespace {
 
-constexpr int MAX_ATTEMPTS = 10000;
+constexpr int FEW_ATTEMPTS = 100;
+constexpr int MAX_ATTEMPTS = 1000000;
 
 // The least distance from a point where a result jumps, and from one where it grows without bound.
 constexpr float STEP_MARGIN = 1.0f / 64;
@@ -83,15 +85,25 @@ bool is_well_behaved(const PipelineState& state, const Vertex& vertex) {
          std::abs(shaded.fog_depth - state.render_states.as_float(RenderState::FOG_END)) > STEP_MARGIN;
 }
 
-}  // namespace
-
-Vertex random_vertex(Random& random, const StateDescription& description) {
+std::optional<Vertex> find_vertex(Random& random, const StateDescription& description, int attempts) {
   const PipelineState state = pipeline_state_of(description);
-  for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     const Vertex vertex = draw_vertex(random, state);
     if (is_well_behaved(state, vertex)) return vertex;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Vertex random_vertex(Random& random, const StateDescription& description) {
+  if (const std::optional<Vertex> vertex = find_vertex(random, description, MAX_ATTEMPTS)) return *vertex;
   throw std::invalid_argument("No vertex is well behaved in this state:\n" + to_string(description));
+}
+
+bool has_well_behaved_vertices(const StateDescription& description) {
+  Random random(0);
+  return find_vertex(random, description, FEW_ATTEMPTS).has_value();
 }
 
 }  // namespace tessu::test
