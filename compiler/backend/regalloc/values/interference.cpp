@@ -31,6 +31,8 @@ class GraphBuilder {
       const ChannelWrite write = channels_written(state_, member);
       if (!write) continue;
       if (must_not_overwrite_source(member)) add_edge(write.value, state_.value_of(member.producer(1)));
+      // Even a lane that nobody reads may have only one writer in a word.
+      interfere_within_group(member, group);
       if (live_.of(write.value).empty()) {
         dead_.push_back(&member);
       } else {
@@ -40,10 +42,7 @@ class GraphBuilder {
 
     remove_definitions(state_, group, live_);
     // Nothing after the group reads these, but they are written all the same.
-    for (const IrInstruction* member : dead_) {
-      interfere_with_live(*member, ALL_LANES);
-      interfere_within_group(*member, group);
-    }
+    for (const IrInstruction* member : dead_) interfere_with_live(*member, ALL_LANES);
     add_uses(state_, group, live_);
   }
 
