@@ -2,6 +2,7 @@
 
 #include "compiler/backend/schedule/model/group_counter.h"
 #include "compiler/core/flow/block_order.h"
+#include "compiler/core/flow/regions.h"
 #include "compiler/core/ir/predicates.h"
 
 namespace tessu::compiler {
@@ -112,11 +113,6 @@ class EdgeCopies {
   int source_;
   Vector<PendingCopy> wanted_;
 };
-
-// The hardware leaves a loop from its footer, or skips it from above: the block that stands for that edge never runs.
-bool is_loop_exit_block(const Block& block) {
-  return block.predecessor() && block.predecessor()->is_loop_header() && block.successor()->is_post_loop_footer();
-}
 
 void sequence_block_copies(Block& block) {
   if (CallBlock* call = block.as<CallBlock>()) {

@@ -167,4 +167,8 @@ void remove_unreachable_blocks(ShaderUnit& unit) {
   }
 }
 
+bool is_loop_exit_block(const Block& block) {
+  return block.predecessor() && block.predecessor()->is_loop_header() && block.successor()->is_post_loop_footer();
+}
+
 }  // namespace tessu::compiler

@@ -44,4 +44,8 @@ void empty_region(Block& start, Block& stop);
 // A footer stays even when nothing reaches it, for its header still names it.
 void remove_unreachable_blocks(ShaderUnit& unit);
 
+// The block on the edge from a loop's header to what follows the loop. The hardware leaves a loop from its footer, or
+// skips it from above, so what a phi takes along this edge must be ready at the header.
+bool is_loop_exit_block(const Block& block);
+
 }  // namespace tessu::compiler

@@ -63,8 +63,9 @@ bool inside_if_region(const Block& block) {
 // Where the user needs its source k to be ready.
 Block& block_of_use(const IrInstruction& user, int k) {
   Block& block = *user.block();
-  if (user.is_phi() && !block.is_subroutine_entry()) return *block.predecessor(k - 1);
-  return block.is_if_header() ? *block.predecessor() : block;
+  if (!user.is_phi() || block.is_subroutine_entry()) return block.is_if_header() ? *block.predecessor() : block;
+  Block& edge = *block.predecessor(k - 1);
+  return is_loop_exit_block(edge) ? *edge.predecessor() : edge;
 }
 
 // The latest block that comes before every use; null when that is no gain.

@@ -56,11 +56,23 @@ TEST(ShrunkPrograms, RunAsInterpreted) {
       // A pass of the loop may begin with a fetch of what the pass before it fetched.
       "ps; dcl_pixel diffuse; dcl_pixel t0; mov r0, t0; loop; if_bool b3; continueif_ne diffuse, c11; endif;"
       "sample r0, r0; endloop; mov colour, r0",
+      // A fetch is needed only when a loop runs out.
+      "ps; dcl_pixel diffuse; dcl_pixel t0; if_le t0, diffuse; sample(2) r4, t0; loop(1); if_lt c33, t0; mov r4, t0;"
+      "break; endif; endloop; endif; mov colour, r4",
   };
   for (const char* text : PROGRAMS) {
     const std::string complaint = ExecutingCompiler().check_execution(text);
     EXPECT_TRUE(complaint.empty()) << complaint;
   }
+}
+
+TEST(ShrunkPrograms, TheHalvesOfAWordShareNoDeadLane) {
+  ExecutingCompiler test;
+  test.request.host_flags.set(HostFlag::FORCE_PRESSURE_MODE);
+  const std::string complaint = test.check_execution(
+      "vs; add r1, v1.w, c3.z; mov r3, c8; if_ge c9, c10; mov r1, r3; else; dot3 r3, v0, r1; endif; mov r5, r1;"
+      "if_ge c6, r5.y; endif; mov r0, r3; mov r6, r0.z; mov position, r6");
+  EXPECT_TRUE(complaint.empty()) << complaint;
 }
 
 // By index, so that each has seeds of its own.
