@@ -37,8 +37,13 @@ class Derivation {
   IrOperand other(File file) const { return unit_.registers.get_register(file, 0); }
   void copy(const IrOperand& value) { code_.move(id_, value); }
 
-  // A constant divisor needs no expansion, so the source for the expansion's result is a register that nothing writes.
+  // Where the simplifier divides by constants, the source for an expansion's result is a register that nothing writes.
   void divide(Opcode opcode, const Destination& dest, const IrOperand& number, int divisor) {
+    if (!unit_.option_enabled(Option::DIVISION_BY_CONSTANTS)) {
+      const DivisionResult wanted =
+          opcode == Opcode::UINT_DIVIDE ? DivisionResult::QUOTIENT : DivisionResult::REMAINDER;
+      return expand_integer_division(code_, dest, splat(number, X), code_.operand_of(divisor), wanted);
+    }
     code_.emit(opcode, dest, {splat(number, X), divisor, code_.temporary()});
   }
 

@@ -3,13 +3,16 @@
 
 #include <cmath>
 
+#include "compiler/core/flow/register_use.h"
 #include "compiler/core/registers/integer_division.h"
 #include "compiler/core/registers/literal_pool.h"
+#include "compiler/frontend/completion/implicit_operands.h"
 #include "compiler/frontend/expansions/cube_coordinates.h"
 #include "compiler/frontend/expansions/gradient_fetch.h"
 #include "compiler/frontend/expansions/resource_reads.h"
 #include "compiler/frontend/expansions/thread_groups.h"
 #include "compiler/frontend/translator/translator.h"
+#include "compiler/ssa/build_ssa.h"
 #include "tests/models/ir/checked_compiler.h"
 #include "tests/models/ir/evaluator.h"
 #include "tests/models/ir/verifier.h"
@@ -285,6 +288,26 @@ TEST_F(OtherTargets, ThreadIdentifiersAgreeInEveryMode) {
     unit().layout.thread_id_mode = mode;
     code.move({RegisterFile::EC, 0, Lanes("xy")}, IrOperand(file, 0));
     EXPECT_EQ(colour(environment), value) << regfile_info(file).name;
+  }
+}
+
+// Thread (3, 1, 1) of group 7, in groups of 4 x 3 x 2.
+TEST_F(OtherTargets, TheDivisionsOfAThreadIdentifierAreLowered) {
+  target().answers.thread_id_channel = InputSlot{};
+  Environment environment;
+  environment.inputs[{Slot::Usage::INDEX, 0}] = bit_cast<Vector4>(Integers{7 * 24 + 19});
+
+  for (const bool by_constants : {true, false}) {
+    by_constants ? enable(Option::DIVISION_BY_CONSTANTS) : disable(Option::DIVISION_BY_CONSTANTS);
+    CodeBuilder code = empty_program();
+    unit().layout.group_size = {4, 3, 2};
+    code.move({RegisterFile::EC, 0, Lanes("xyz")}, IrOperand(RegisterFile::I_TID, 0));
+    code.move({RegisterFile::EC, 0, Lanes("w")}, splat({RegisterFile::T_BIDF, 0}, X));
+    add_implicit_operands(unit());
+    compute_block_register_use(unit());
+    ASSERT_EQ(run([&] { build_ssa(unit()); }), ErrorCode::NONE);
+    EXPECT_EQ(count(Opcode::UINT_DIVIDE) + count(Opcode::UINT_REMAINDER), 0) << listing();
+    EXPECT_EQ(colour(environment), (Integers{3, 1, 1, 7})) << listing();
   }
 }
 
