@@ -172,8 +172,10 @@ TEST_F(SsaConstruction, DropsDirectWritesToAnArrayThatNoIndexReads) {
 TEST_F(SsaConstruction, DropsSubroutinesWhoseCallsGoWithADeadArm) {
   enable(Option::SIMPLIFIER);
   const std::string program = pixel_program(
-      "fract r0, t0; if_lt r0.x, c9.x; call 1; endif; call 3",
-      "func 1; call 2; call 3; endfunc; func 2; mul r0, r0, t1; endfunc; func 3; add r0, r0, t1; endfunc");
+      "fract r0, t0; if_lt r0.x, c9.x; call 1; call 1; endif; call 3",
+      "func 1; call 2; call 2; call 3; endfunc; func 2; mul r0, r0, t1; endfunc; func 3; add r0, r0, t1; endfunc");
+  ASSERT_EQ(check(program, Pass::BUILD_IR), "");
+  ASSERT_EQ(count(BlockKind::SUBR_ENTRY), 3) << "one that is called once is inlined";
   ASSERT_EQ(check(program, Pass::BUILD_SSA), "");
   EXPECT_EQ(count(BlockKind::SUBR_ENTRY), 1) << listing();
 }

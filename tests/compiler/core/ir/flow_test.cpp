@@ -136,7 +136,16 @@ TEST_F(RegionEditTest, OpenLoopsShareOneCountThatIsNeverKnown) {
   EXPECT_EQ(first.loop_constant_definition(), second.loop_constant_definition());
   EXPECT_EQ(first.loop_constant_count(), -1);
   EXPECT_FALSE(first.loop_constants_known());
-  EXPECT_TRUE(new_rep_loop(unit(), 3).loop_constants_known());
+}
+
+TEST_F(RegionEditTest, ARepLoopKeepsItsStartAndStepBesideItsCount) {
+  LoopHeaderBlock& loop = new_rep_loop(unit(), 3);
+  loop.start = LiteralKey::of_float(2.5f);
+  loop.step = LiteralKey::of_float(1e20f);
+  EXPECT_TRUE(loop.loop_constants_known());
+  EXPECT_EQ(loop.loop_constant_count(), 3);
+  EXPECT_EQ(loop.loop_constant_start(), 2);
+  EXPECT_EQ(loop.loop_constant_step(), -1) << "it is no integer";
 }
 
 TEST_F(RegionEditTest, ACloneIsAnEmptyBlockOfTheSameKind) {
