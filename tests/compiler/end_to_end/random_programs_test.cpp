@@ -59,6 +59,9 @@ TEST(ShrunkPrograms, RunAsInterpreted) {
       // A fetch is needed only when a loop runs out.
       "ps; dcl_pixel diffuse; dcl_pixel t0; if_le t0, diffuse; sample(2) r4, t0; loop(1); if_lt c33, t0; mov r4, t0;"
       "break; endif; endloop; endif; mov colour, r4",
+      // Two operands share some writes, and need different values in x and in y.
+      "ps; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r2, t2; add r2.yw, t1, t0; mov r1, r2; mov r2.x, t1;"
+      "mul r4, t2, r1; mov r2.y, t0; add colour, r2, r4",
   };
   for (const char* text : PROGRAMS) {
     const std::string complaint = ExecutingCompiler().check_execution(text);

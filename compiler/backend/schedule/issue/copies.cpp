@@ -41,7 +41,10 @@ void repeat_wrapper(SchedulerState& state, const SchedEdge& edge, SchedNode& fro
 class GroupSplitter {
  public:
   GroupSplitter(SchedulerState& state, SchedNode& first)
-      : state_(state), group_(new_value_group(state.unit, first)), copies_(state.unit.scratch()) {}
+      : state_(state),
+        group_(new_value_group(state.unit, first)),
+        copies_(state.unit.scratch()),
+        shares_copies_(!first.follows_split) {}
 
   void run() {
     for (int i = 0; i < group_.members.size(); ++i) {
@@ -78,7 +81,7 @@ class GroupSplitter {
   void bring_over(SchedEdge& edge) {
     SchedNode& write = *edge.from;
     if (write.value_group == &group_ || edge.to->is_issued() || is_copy(write)) return;
-    SchedNode* copy = existing_copy(write);
+    SchedNode* copy = shares_copies_ ? existing_copy(write) : nullptr;
     if (!copy && !write.is_issued() && !has_fixed_co_producer(write, *edge.to)) return group_.add(write);
 
     if (!copy) copy = copies_.push_back({&write, &insert_split_copy(state_, write, Lanes(), *edge.to)}).node;
@@ -94,6 +97,7 @@ class GroupSplitter {
 
   void finish(const Copy& copy) {
     SchedNode& node = *copy.node;
+    node.follows_split = true;
     node.instruction->set_swizzle(1, Swizzle::identity_on(node.written_lanes()));
     group_.add(node);
     state_.model.uncount_node(node);
@@ -105,6 +109,8 @@ class GroupSplitter {
   SchedulerState& state_;
   ValueGroup& group_;
   Vector<Copy> copies_;
+  // A shared copy ties its readings to one register. Once that has failed, they may be what is in each other's way.
+  bool shares_copies_;
 };
 
 // Source i reads a copy, which takes over the node's dependences for it and is answered.

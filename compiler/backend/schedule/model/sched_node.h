@@ -104,7 +104,8 @@ struct SchedNode : ListNode<SchedNode> {
   bool is_fetch_type = false;  // it issues in a fetch phase
   bool is_outside = false;     // its value is there when the block begins
   bool inserted_copy = false;
-  bool grouped = false;  // held back, to issue together with the other writes of outputs
+  bool follows_split = false;  // A copy that takes a write along to the new register of its value.
+  bool grouped = false;        // held back, to issue together with the other writes of outputs
 
   // How far it has come.
   int unsatisfied_predecessors = 0;
