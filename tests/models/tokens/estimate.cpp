@@ -100,13 +100,19 @@ Estimate operator-(Estimate a) {
 // The rounding goes by the operands and not by the sum, so that it covers every grouping of a longer sum.
 Estimate operator+(Estimate a, Estimate b) {
   const double rounding = is_round(a) && is_round(b) ? 0 : ROUNDING * (std::fabs(a.value) + std::fabs(b.value));
-  return derived(a.value + b.value, rounding + a.error + b.error, a, b);
+  Estimate sum = derived(a.value + b.value, rounding + a.error + b.error, a, b);
+  sum.cancelled = sum.value == 0 && a.value != 0;
+  return sum;
 }
 
 Estimate operator-(Estimate a, Estimate b) { return a + -b; }
 
 Estimate operator*(Estimate a, Estimate b) {
-  if (a.is_exactly(0) || b.is_exactly(0)) return 0;
+  // (1 - 1) * x may be computed as x - x, which is no number once x has overflowed.
+  const auto spoils = [](Estimate zero, Estimate other) {
+    return zero.cancelled && std::fabs(other.value) > LARGEST_SAFE;
+  };
+  if (a.is_exactly(0) || b.is_exactly(0)) return Estimate::within(0, spoils(a, b) || spoils(b, a) ? UNBOUNDED : 0);
   const double product = a.value == 0 || b.value == 0 ? 0 : double{a.value} * b.value;
   const double rounding = is_round(a) && is_round(b) ? 0 : ROUNDING * std::fabs(product);
   const double inherited = std::fabs(a.value) * b.error + std::fabs(b.value) * a.error + a.error * b.error;

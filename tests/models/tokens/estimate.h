@@ -11,6 +11,7 @@ struct Estimate {
   float value = 0;
   float error = 0;
   bool defined = true;
+  bool cancelled = false;  // A zero that is the difference of equal numbers.
 
   constexpr Estimate(float exact = 0) : value(exact) {}  // Implicit, so that formulas can hold plain numbers.
   static Estimate within(double value, double error);
