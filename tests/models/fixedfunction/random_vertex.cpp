@@ -23,6 +23,9 @@ constexpr int MAX_ATTEMPTS = 1000000;
 constexpr float STEP_MARGIN = 1.0f / 64;
 constexpr float POLE_MARGIN = 1.0f / 4;
 
+// Behind the eye, exponential fog soon overflows.
+constexpr float LARGEST_FOG_FACTOR = 1 << 20;
+
 // To numbers that both formats hold.
 Vector4 rounded(Vector4 value) {
   constexpr float STEPS = 4096;
@@ -77,6 +80,7 @@ bool is_well_behaved(const PipelineState& state, const Vertex& vertex) {
   }
 
   const ShadedVertex shaded = shade_vertex(state, vertex);
+  if (std::abs(shaded.fog_factor) > LARGEST_FOG_FACTOR) return false;
   for (uint32_t index = 0; index < STAGE_COUNT && !state.processing.active; ++index) {
     const float divisor = shaded.coordinates[index][divisor_channel(state.stages[index])];
     if (needs_coordinates(state, index) && std::abs(divisor) < POLE_MARGIN) return false;
