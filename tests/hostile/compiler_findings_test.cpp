@@ -15,6 +15,9 @@ struct Finding {
 const Finding FINDINGS[] = {
     // Not even a header.
     {"unterminated"},
+    // A killed pixel's program runs on, and may export what was never written.
+    {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; kill c32; add r4, r4, r2; add colour0, r4, "
+     "c32"},
 };
 
 TEST(CompilerFindings, StayMended) {

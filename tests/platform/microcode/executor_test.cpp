@@ -173,6 +173,17 @@ TEST_F(ExecutorTest, WritesMemoryAndKills) {
   EXPECT_TRUE(results.killed);
 }
 
+// The program of a killed pixel may run on with values that nothing defines: none of them is seen.
+TEST_F(ExecutorTest, LetsAKilledPixelExportAnything) {
+  const Results results = run(Assembler()
+                                  .allocate(ExportKind::PARAMETERS)
+                                  .end({vector(V::KILL_GREATER, to(0, ""), {-c(1), c(9)}), move(out(3), r(5))})
+                                  .bytes());
+  EXPECT_EQ(results.error, "") << listing;
+  EXPECT_TRUE(results.killed);
+  EXPECT_EQ(results.exports[3].defined, NO_LANES);
+}
+
 TEST_F(ExecutorTest, CountsReadsThatDoNotWaitForTheirFetch) {
   const Word fetch = Word::fetch(FetchOpcode::VERTEX, 1, "xyzw", r(0, "x"), 0);
   const Word dependent = Word::fetch(FetchOpcode::SAMPLE, 2, "xyzw", r(1), 0);

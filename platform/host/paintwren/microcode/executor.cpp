@@ -220,7 +220,8 @@ void Executor::apply(Effect effect, Scalar result) {
 
 void Executor::export_results(const ArithmeticWord& word, const Value& vector, const Value& scalar) {
   const Lanes lanes = word.written_lanes();
-  if (lanes == NO_LANES) return;
+  // A killed pixel runs on, but nothing that it exports reaches a target, defined or not.
+  if (lanes == NO_LANES || results_.killed) return;
   const Destination& destination = word.vector.destination;
   const std::optional<int> number = locate(destination.number, destination.indexing, EXPORT_COUNT);
   if (!number) return fail("the export's index is undefined or out of range");
