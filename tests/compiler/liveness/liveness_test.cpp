@@ -61,6 +61,7 @@ TEST_F(Liveness, LeavesOnlyTheChannelsThatAreRead) {
       {"a phi read together", join + "mov colour, r0.xz", Opcode::PHI, "xz"},
       {"a phi read apart", join + "mul colour, r0.x, r0.z", Opcode::PHI, "x z"},
       {"a phi read in pairs that overlap", join + "mul colour, r0.xy, r0.yw", Opcode::PHI, "xyw"},
+      {"a phi read whole", join + "mov colour, r0", Opcode::PHI, "xyzw"},
       {"parts of a phi that meet through partial writes",
        join + "add r0.z, t0, c0; mul r1, r0.xz, c1; add r0.w, t0, c2; mad r1, r0.yw, c3, r1; mad colour, r0.zw, c4, r1",
        Opcode::PHI, "xy"},
@@ -164,13 +165,53 @@ TEST_F(Liveness, PinnedRootsComeFirst) {
             std::vector({roots[1], roots[3], roots[2], roots[0]}));
 }
 
-TEST_F(Liveness, ASharedMemoryUpdateWhoseResultIsDeadReturnsNone) {
-  IrInstruction& update = add(Opcode::OP_385, Lanes("x"), {input(0), input(1)});
-  update.dest.file = RegisterFile::LDS;
-  unit().add_root(update);
-  add(Opcode::INDEXED_COPY, Lanes("x"), {update});
+// What only dead code reads goes with it, round a loop too; what has an effect stays, and so does all that it reads.
+TEST_F(Liveness, DeadCodeGoesAndWhatIsNeededStays) {
+  IrInstruction& read_twice = add(Opcode::ADD, ALL_LANES, {input(0), input(1)});
+  output(add(Opcode::MUL, ALL_LANES, {read_twice, read_twice}));
+  IrInstruction& read_by_dead = add(Opcode::MUL, ALL_LANES, {input(0), input(1)});
+  IrInstruction& dead = add(Opcode::ADD, ALL_LANES, {read_by_dead, input(1)});
+  IrInstruction& read_by_kept = add(Opcode::MAX, ALL_LANES, {input(0), input(1)});
+  IrInstruction& kept = add(Opcode::MIN, ALL_LANES, {read_by_kept, input(1)});
+  kept.flags.set(InstructionFlag::KEPT);
+
+  LoopHeaderBlock& loop = begin_loop(3);
+  IrInstruction& carried = loop.prepend(unit().new_instruction(Opcode::PHI, ALL_LANES, {input(0), input(0)}));
+  IrInstruction& step = add(Opcode::ADD, ALL_LANES, {carried, input(1)});
+  carried.set_source(2, step);
+  end_loop(loop);
+
+  EXPECT_EQ(check_rewrite([&] { eliminate_dead_code(unit()); }), "");
+  for (const IrInstruction* gone : {&read_by_dead, &dead, &carried, &step}) EXPECT_FALSE(gone->is_live()) << listing();
+  for (const IrInstruction* stays : {&read_twice, &read_by_kept, &kept}) EXPECT_TRUE(stays->is_live()) << listing();
+  EXPECT_EQ(read_twice.use_count(), 2);
+
+  const int before = count_if([](const IrInstruction&) { return true; });
   eliminate_dead_code(unit());
-  EXPECT_EQ(update.opcode(), Opcode::OP_374);
+  EXPECT_EQ(count_if([](const IrInstruction&) { return true; }), before) << "a second run finds nothing more";
+}
+
+TEST_F(Liveness, ASharedMemoryUpdateWhoseResultIsDeadReturnsNone) {
+  const struct {
+    Opcode update;
+    RegisterFile read_from;
+    Opcode expected;
+  } cases[] = {
+      {Opcode::OP_385, RegisterFile::LDS, Opcode::OP_374},    {Opcode::OP_394, RegisterFile::LDS, Opcode::OP_383},
+      {Opcode::OP_395, RegisterFile::LDS, Opcode::LDS_WRITE}, {Opcode::OP_396, RegisterFile::LDS, Opcode::OP_384},
+      {Opcode::OP_385, RegisterFile::R, Opcode::OP_385},
+  };
+  for (const auto& c : cases) {
+    start_over();
+    IrInstruction& update = unit().opcode_info(c.update).source_count == 3
+                                ? add(c.update, Lanes("x"), {input(0), input(1), input(0)})
+                                : add(c.update, Lanes("x"), {input(0), input(1)});
+    update.dest.file = c.read_from;
+    unit().add_root(update);
+    add(Opcode::INDEXED_COPY, Lanes("x"), {update});
+    eliminate_dead_code(unit());
+    EXPECT_EQ(update.opcode(), c.expected) << listing();
+  }
 }
 
 TEST_F(Liveness, PinsWhatThePositionDependsOn) {

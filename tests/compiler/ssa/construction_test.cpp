@@ -180,6 +180,26 @@ TEST_F(SsaConstruction, DropsSubroutinesWhoseCallsGoWithADeadArm) {
   EXPECT_EQ(count(BlockKind::SUBR_ENTRY), 1) << listing();
 }
 
+// A fraction is never negative, so both ifs are decided while renaming. What follows the if reads the arm taken.
+TEST_F(SsaConstruction, FoldsAnIfWhoseOutcomeItKnowsAndRenamesWhatFollows) {
+  enable(Option::SIMPLIFIER);
+  const struct {
+    const char* compare;
+    Opcode taken;
+    Opcode dropped;
+  } cases[] = {{"if_ge", Opcode::MUL, Opcode::MIN}, {"if_lt", Opcode::MIN, Opcode::MUL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.compare);
+    const std::string body = std::string("fract r1, t0; mov r0, t0; ") + c.compare +
+                             " r1.x, c9.x; mul r0, t0, t1; else; min r0, t0, t1; endif; add r0, r0, t1";
+    ASSERT_EQ(check(pixel_program(body), Pass::BUILD_SSA), "");
+    EXPECT_EQ(count(BlockKind::IF_HEADER), 0) << listing();
+    EXPECT_EQ(count(c.taken), 1) << listing();
+    EXPECT_EQ(count(c.dropped), 0) << listing();
+    EXPECT_EQ(count(Opcode::ADD), 1) << listing();
+  }
+}
+
 TEST_F(SsaConstruction, TellsThePackingWhichOutputsAreEqual) {
   target().traits.collects_interface_declarations = true;
   enable(Option::INTERFACE_PACKING);
