@@ -108,6 +108,19 @@ TEST_F(Liveness, AMergeSourceNamesTheChannelsThatPassThrough) {
   EXPECT_TRUE(newer.has(InstructionFlag::HAS_NON_ADD_USER));
 }
 
+TEST_F(Liveness, AGatheringLosesTheSourcesOfLanesThatNobodyReads) {
+  IrInstruction& low = add(Opcode::ADD, ALL_LANES, {input(0), input(1)});
+  IrInstruction& high = add(Opcode::MUL, ALL_LANES, {input(0), input(1)});
+  IrInstruction& gathered = add(Opcode::MIX, ALL_LANES, {{low, Swizzle("xy__")}, {high, Swizzle("__zw")}});
+  gathered.number_by_id(RegisterFile::R);
+  output({gathered, Swizzle("xyxy")});
+  EXPECT_EQ(check_rewrite([&] { narrow_channels(unit()); }), "");
+  EXPECT_EQ(gathered.source_count(), 1) << listing();
+  EXPECT_EQ(gathered.producer(1), &low);
+  EXPECT_EQ(low.written_lanes(), Lanes("xy"));
+  EXPECT_TRUE(high.written_lanes().empty());
+}
+
 TEST_F(Liveness, AConstantThatAFetchDeliversIsNotWrittenAgain) {
   const struct {
     Swizzle select;
@@ -217,13 +230,16 @@ TEST_F(Liveness, ASharedMemoryUpdateWhoseResultIsDeadReturnsNone) {
 TEST_F(Liveness, PinsWhatThePositionDependsOn) {
   EXPECT_EQ(check("vs; dcl_vertex v0; dcl_vertex v1; def i0, 3, 1, 2, 0; mov r0, v0;"
                   "loop; max r1, v0, c0; breakif_gt r1.x, r0.y; add r0, r0, v1; endloop;"
-                  "mov r2, v1; min r3, v0, c1; if_gt r3.x, c2.x; mul r2, r0, v1; endif;"
+                  "min r3, v0, c1; if_gt r3.x, c2.x; mul r0, r0, v1; endif;"
+                  "mov r2, v1; fract r4, v0; if_gt r4.x, c3.x; mad r2, r0, v1, c4; endif;"
                   "mov position, r0; mov diffuse, r2",
                   Pass::MARK_SPECIAL_OUTPUT_FEEDERS),
             "");
   EXPECT_EQ(count_pinned(Opcode::MAX), 1) << "decides when the loop ends";
   EXPECT_EQ(count_pinned(Opcode::LOOP_CONTROL), 1);
-  EXPECT_EQ(count_pinned(Opcode::MIN) + count_pinned(Opcode::MUL), 0) << "feed only the colour";
+  EXPECT_EQ(count_pinned(Opcode::MIN), 1) << "decides whether the position is scaled";
+  EXPECT_EQ(count_pinned(Opcode::MUL), 1);
+  EXPECT_EQ(count_pinned(Opcode::FRACTION) + count_pinned(Opcode::MAD), 0) << "feed only the colour";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "compiler/ssa/hoisting.h"
 #include "compiler/ssa/leave_ssa.h"
 #include "compiler/ssa/redundant_phis.h"
+#include "tests/models/fixedfunction/random_state.h"
+#include "tests/models/generated/generated_programs.h"
 #include "tests/models/ir/hand_built_unit.h"
 
 namespace tessu::test {
@@ -146,6 +148,18 @@ TEST_F(Phis, RandomProgramsKeepTheirValuesOutOfSsaForm) {
                                 return verdict.empty() ? check_leaving() : verdict;
                               }),
             "");
+}
+
+// The driver's own vertex programs, whose lights bring loops and ifs. Its pixel programs have no joins.
+TEST_F(Phis, FixedFunctionProgramsKeepTheirValuesOutOfSsaForm) {
+  for (uint64_t seed = 0; seed < 12; ++seed) {
+    Random random(seed);
+    const StateDescription state = random_state(random);
+    const GeneratedPrograms programs(state);
+    adjust_environment = [&](Environment& drawn) { drawn = programs.vertex_environment(random_vertex(random, state)); };
+    ASSERT_EQ(check(programs.vertex.tokens, Pass::BUILD_SSA), "") << "seed " << seed;
+    ASSERT_EQ(check_leaving(), "") << "seed " << seed;
+  }
 }
 
 // One after another, the ifs get a constant condition and are folded.
