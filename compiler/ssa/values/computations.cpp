@@ -10,6 +10,9 @@ namespace {
 
 using Category = OpcodeCategory;
 
+// The sources of a select: what it yields when its condition holds, and what otherwise.
+constexpr int CHOICE_IF_HOLDS = 2, CHOICE_OTHERWISE = 3;
+
 bool has_distinct_lanes(const IrInstruction& instruction) {
   return instruction.info().has(Capability::DISTINCT_LANES) ||
          instruction.is(Opcode::LIGHTING_LIKE, Opcode::SCALAR_LIGHTING_LIKE_A, Opcode::SCALAR_LIGHTING_LIKE_B);
@@ -159,7 +162,7 @@ ValueNumber Computations::passed_on_number(const ValueState& state, int lane) {
   }
   if (is_select(instruction) && is_constant_number(first.numbers[lane])) {
     const bool holds = select_condition_holds(instruction, tables_.constant_bits(first.numbers[lane]));
-    return copied_number(state, holds ? 2 : 3, lane);
+    return copied_number(state, holds ? CHOICE_IF_HOLDS : CHOICE_OTHERWISE, lane);
   }
   return NO_VALUE_NUMBER;
 }
