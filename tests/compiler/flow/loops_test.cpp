@@ -56,15 +56,23 @@ TEST_F(CountedLoopsTest, TheCountIsTheOneThatTheProgramWouldReach) {
 }
 
 TEST_F(CountedLoopsTest, ALoopWithoutABoundGetsOne) {
+  constexpr int LONGEST = 4095;
   disable(Option::LATE_UNROLLING);
-  ASSERT_EQ(compile_until(Pass::ELIMINATE_DEAD_CODE, assemble(program("0, 300, 1", "breakif_ge r0.x, c9.y"))),
-            ErrorCode::NONE);
-  loop()->open_ended = true;
-  loop()->control->change_opcode(Opcode::INT_LOOP_CONTROL);
+  for (const int limit : {300, LONGEST, LONGEST + 1}) {
+    const std::string bounds = "0, " + std::to_string(limit) + ", 1";
+    ASSERT_EQ(compile_until(Pass::ELIMINATE_DEAD_CODE, assemble(program(bounds, "breakif_ge r0.x, c9.y"))),
+              ErrorCode::NONE);
+    loop()->open_ended = true;
+    loop()->control->change_opcode(Opcode::INT_LOOP_CONTROL);
 
-  EXPECT_EQ(check_rewrite([&] { optimise_control_flow(unit()); }), "");
-  EXPECT_TRUE(loop()->is_rep && !loop()->open_ended && loop()->break_count == 0);
-  EXPECT_EQ(loop()->loop_constant_count(), 300);
+    EXPECT_EQ(check_rewrite([&] { optimise_control_flow(unit()); }), "");
+    if (limit > LONGEST) {
+      EXPECT_TRUE(loop()->open_ended && loop()->break_count == 1) << limit;
+      continue;
+    }
+    EXPECT_TRUE(loop()->is_rep && !loop()->open_ended && loop()->break_count == 0) << limit;
+    EXPECT_EQ(loop()->loop_constant_count(), limit);
+  }
 }
 
 TEST_F(CountedLoopsTest, ALimitInAConstantIsLeftForTheDriverToCount) {
