@@ -1,8 +1,7 @@
-// Packs the outputs of one class into as few registers as their distinct values need. A value that is exported twice is
-// exported once, and the exports of partly filled registers move together. The exports stay separate instructions.
+#include "compiler/backend/exports/interface_packing.h"
+
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/ir/shader_unit.h"
-#include "compiler/core/registers/exported_values.h"
 
 namespace tessu::compiler {
 namespace {

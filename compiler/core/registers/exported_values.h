@@ -1,4 +1,4 @@
-// What SSA construction tells the packing of interface registers, which stands above it.
+// What SSA construction tells the packing of interface registers, and what packing leaves in the unit.
 #pragma once
 
 #include "compiler/core/ir/instruction.h"
@@ -28,9 +28,5 @@ struct InterfaceLink {
   InterfacePlace declared;
   InterfacePlace packed;
 };
-
-// Fits the interpolated outputs into fewer registers, and leaves a link for each of their lanes in the unit's exports.
-// Called with every export, once the sources are linked, for a target that collects its interface declarations.
-void pack_interface_declarations(ShaderUnit& unit, const Vector<ExportedValues>& exports);
 
 }  // namespace tessu::compiler

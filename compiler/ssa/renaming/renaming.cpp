@@ -1,9 +1,9 @@
 #include "compiler/ssa/renaming/renaming.h"
 
+#include "compiler/backend/exports/interface_packing.h"
 #include "compiler/core/flow/block_order.h"
 #include "compiler/core/flow/dead_blocks.h"
 #include "compiler/core/ir/predicates.h"
-#include "compiler/core/registers/exported_values.h"
 #include "compiler/ssa/renaming/copies.h"
 #include "compiler/ssa/renaming/gradient_fetches.h"
 #include "compiler/ssa/renaming/loop_constants.h"

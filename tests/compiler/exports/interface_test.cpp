@@ -3,8 +3,8 @@
 
 #include <set>
 
+#include "compiler/backend/exports/interface_packing.h"
 #include "compiler/core/ir/predicates.h"
-#include "compiler/core/registers/exported_values.h"
 #include "compiler/opt/inputs/partial_inputs.h"
 #include "tests/models/ir/hand_built_unit.h"
 #include "tests/models/tokens/assembler.h"
