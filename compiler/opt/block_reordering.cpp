@@ -85,16 +85,18 @@ class BlockReorderer {
   PtrVector<Record> pending_;
 };
 
-// A write to memory must stay behind the reads before it, and no operand says so.
-bool touches_memory(const IrInstruction& instruction) {
-  return is_indexed_write(instruction) || is_lds_operation(instruction);
+// No operand says that a write to memory must stay behind the reads before it, nor that an allocation of output space
+// must wait until the writes into the space allocated before it have been made.
+bool keeps_its_place(const IrInstruction& instruction) {
+  return is_indexed_write(instruction) || is_lds_operation(instruction) ||
+         instruction.is(OpcodeCategory::EXPORT_MARKER);
 }
 
 }  // namespace
 
 void reorder_blocks(ShaderUnit& unit) {
   for (Block& block : unit.blocks()) {
-    if (block.is_empty() || block.is_region_header() || any_of(block.instructions(), touches_memory)) continue;
+    if (block.is_empty() || block.is_region_header() || any_of(block.instructions(), keeps_its_place)) continue;
     BlockReorderer(block).reorder();
     // The marks held indexes, which must not pass for the stamps of later walks.
     for (IrInstruction& instruction : block.instructions()) instruction.mark = 0;

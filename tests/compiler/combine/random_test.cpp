@@ -92,6 +92,14 @@ TEST(RandomPrograms, RunWithPackingAndScalarChains) {
   EXPECT_TRUE(complaint.empty()) << complaint;
 }
 
+// Vertex programs of all features write streams, whose allocations must keep their order.
+TEST(RandomPrograms, RunWithBlockReordering) {
+  ExecutingCompiler test;
+  test.enable(Option::BLOCK_REORDERING);
+  const std::string complaint = test.check_random_execution({0, 12}, {il::ShaderType::VERTEX, ALL_FEATURES});
+  EXPECT_TRUE(complaint.empty()) << complaint;
+}
+
 TEST(PackedPrograms, GatherOnlyWhereTheTargetCanEncodeAMix) {
   // Each pair would be one instruction, if t0.z and t1.y were in one register.
   std::string program = "ps; dcl_pixel t0; dcl_pixel t1; mov r0, t0";
