@@ -123,16 +123,33 @@ TEST(MixMerging, WorksLiteralsIntoAProducerThatCanYieldThem) {
     bool negate_first, saturate;
     float literal;
     bool merges;
+    bool negate_third = false;
   } cases[] = {
-      {Op::ADD, false, false, 2.0f, true}, {Op::ADD, true, false, 2.0f, true},
-      {Op::ADD, false, true, 2.0f, false}, {Op::MUL, false, true, 1.0f, true},
-      {Op::MUL, true, false, 1.0f, false}, {Op::MUL, true, false, 0.0f, true},
-      {Op::MAX, false, false, 1.0f, true}, {Op::GROUP_SUBTRACT, false, false, 1.0f, true},
+      {Op::ADD, false, false, 2.0f, true},
+      {Op::ADD, true, false, 2.0f, true},
+      {Op::ADD, false, true, 2.0f, false},
+      {Op::MUL, false, true, 1.0f, true},
+      {Op::MUL, true, false, 1.0f, false},
+      {Op::MUL, true, false, 0.0f, true},
+      {Op::MAX, false, false, 1.0f, true},
+      {Op::GROUP_SUBTRACT, false, false, 1.0f, true},
+      {Op::MAD, false, false, 2.0f, true},
+      {Op::MAD, false, false, 2.0f, true, true},
+      // Its neutral operands give -v * 1 - 0.
+      {Op::MAD, true, false, 2.0f, false, true},
+      // A fraction passes on only what lies in [0, 1).
+      {Op::FRACTION, false, false, 0.5f, true},
+      {Op::FRACTION, false, false, 1.0f, false},
+      {Op::FRACTION, false, false, -0.5f, false},
   };
   for (const auto& c : cases) {
     HandBuiltUnit test;
-    IrInstruction& producer = test.add(
-        c.opcode, Lanes("xy"), {IrOperand(test.input(0), Swizzle("zw__")).negated_if(c.negate_first), test.input(1)});
+    const IrOperand first = IrOperand(test.input(0), Swizzle("zw__")).negated_if(c.negate_first);
+    const IrOperand third = IrOperand(test.input(2)).negated_if(c.negate_third);
+    const int sources = test.unit().opcode_info(c.opcode).source_count;
+    IrInstruction& producer = sources == 1   ? test.add(c.opcode, Lanes("xy"), {first})
+                              : sources == 2 ? test.add(c.opcode, Lanes("xy"), {first, test.input(1)})
+                                             : test.add(c.opcode, Lanes("xy"), {first, test.input(1), third});
     producer.saturate = c.saturate;
     LiteralLanes literals;
     literals.set(X, bits_of(c.literal));
@@ -143,7 +160,7 @@ TEST(MixMerging, WorksLiteralsIntoAProducerThatCanYieldThem) {
       if (can_merge_producer(mix)) mix.replace_all_uses_with(rebuild_producer_with_copies(mix));
     }),
               "");
-    EXPECT_EQ(mix.is_unused(), c.merges) << test.listing();
+    EXPECT_EQ(mix.is_unused(), c.merges) << number_of(c.opcode) << " of " << c.literal << "\n" << test.listing();
   }
 }
 

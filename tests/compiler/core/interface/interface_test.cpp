@@ -75,11 +75,16 @@ TEST_F(InterfaceTest, NullHandleAndUnknownTargetAreReported) {
 
 TEST_F(InterfaceTest, AStageThatTheTargetLacksFailsAndLeavesTheHandleUsable) {
   create(host.record());
+  const int resident_blocks = host.live_blocks();
   for (uint8_t type : {2, 3, 6, 255}) {
     Tokens tokens = assemble(PIXEL_PROGRAM);
     tokens[1] = il::VersionToken{il::ShaderType{type}}.encode();
     EXPECT_EQ(compile(tokens), CompileStatus::INDEX_OUT_OF_RANGE) << int{type};
+    EXPECT_EQ(host.live_blocks(), resident_blocks) << int{type};
   }
+  // And half way through the translation, with a unit that already holds blocks and registers.
+  EXPECT_EQ(compile(assemble("ps; mov r0, c1; mov r1, c224; mov colour, r0")), CompileStatus::TOO_MANY_FLOAT_CONSTANTS);
+  EXPECT_EQ(host.live_blocks(), resident_blocks);
   EXPECT_EQ(compile(assemble(PIXEL_PROGRAM)), CompileStatus::OK);
   EXPECT_EQ(result.shader_kind, ShaderKind::PIXEL);
   EXPECT_EQ(result.target_kind, TargetKind::VELKOR);
@@ -133,6 +138,20 @@ TEST_F(InterfaceTest, EveryFailedAllocationUnwindsCleanly) {
   EXPECT_EQ(compile(assemble(PIXEL_PROGRAM)), CompileStatus::OK);
   EXPECT_EQ(program_words(), expected);
   EXPECT_EQ(host.live_blocks(), resident_blocks);
+}
+
+// Resource numbers come straight from the tokens, and the set is followed by pointers.
+TEST(RequestTest, TheLiteralResourceSetNeitherAnswersNorTakesNumbersBeyondItsOwn) {
+  CompileRequest request{};
+  const uint32_t tokens[] = {0};
+  request.tokens = tokens;
+  for (int resource : {-1, 128, 131, 159, 255, 1000}) request.literal_registers.set(resource);
+  EXPECT_EQ(request.link_info, nullptr);
+  EXPECT_EQ(request.tokens, tokens);
+  EXPECT_TRUE(request.literal_registers.empty());
+
+  request.literal_registers.set(127);
+  for (int resource : {-1, 0, 127, 128, 255}) EXPECT_EQ(request.literal_registers.test(resource), resource == 127);
 }
 
 TEST(ResultCodeTest, HostsSeeTheNumbersThatTheyRelyOn) {
