@@ -8,7 +8,16 @@
 
 namespace tessu::compiler {
 
-constexpr uint32_t hash_combine(uint32_t hash, uint32_t word) { return (hash ^ (hash >> 15)) * 0x01000193u + word; }
+// Folding the high bits down before the multiply lets every earlier word reach every bit of the result.
+constexpr int HASH_FOLD_SHIFT = 15;
+constexpr uint32_t HASH_MIX_MULTIPLIER = 0x01000193u;
+// 2^32 divided by the golden ratio: the table takes the high bits of the product, so near hashes land far apart.
+constexpr uint32_t FIBONACCI_MULTIPLIER = 0x9e3779b1u;
+constexpr int HASH_BITS = 32;
+
+constexpr uint32_t hash_combine(uint32_t hash, uint32_t word) {
+  return (hash ^ (hash >> HASH_FOLD_SHIFT)) * HASH_MIX_MULTIPLIER + word;
+}
 
 template <typename T>
 class HashSet {
@@ -54,7 +63,7 @@ class HashSet {
   };
 
   uint32_t bucket_count() const { return buckets_ ? 1u << bucket_bits_ : 0; }
-  Entry*& bucket(uint32_t hash) const { return buckets_[(hash * 0x9e3779b1u) >> (32 - bucket_bits_)]; }
+  Entry*& bucket(uint32_t hash) const { return buckets_[(hash * FIBONACCI_MULTIPLIER) >> (HASH_BITS - bucket_bits_)]; }
 
   template <typename Matches>
   Entry** find_link(uint32_t hash, Matches& matches) const {
