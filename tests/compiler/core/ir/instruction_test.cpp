@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/issue_groups.h"
@@ -78,6 +81,29 @@ TEST_F(InstructionTest, TheSharedRewritesKeepValues) {
             "");
   EXPECT_EQ(scaled.producer(1), &b);
   EXPECT_EQ(count(Opcode::MIX) + count(Opcode::GROUP_ADD), 0);
+}
+
+// A constant goes second, and of two constants a factor of one or two, which later rules look for there.
+TEST_F(InstructionTest, ACommutedOperationTakesItsConstantSecond) {
+  constexpr std::optional<float> VALUE;  // not a constant
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    std::optional<float> first, second;
+    bool swaps;
+  } cases[] = {{2.0f, 3.0f, true},  {3.0f, 2.0f, false}, {VALUE, 1.0f, false},
+               {1.0f, VALUE, true}, {-2.0f, 0.5f, true}, {1.0f, -2.0f, false},
+               {1.0f, nan, false},  {3.0f, 4.0f, false}, {VALUE, VALUE, false}};
+  for (const auto& c : cases) {
+    const auto operand = [&](std::optional<float> value, int n) {
+      return value ? float_literal(unit(), *value) : IrOperand(input(n));
+    };
+    IrInstruction& product = add(Opcode::MUL, ALL_LANES, {operand(c.first, 0), operand(c.second, 1)});
+    const IrOperand first = product.source(1);
+    canonicalise_source_order(product);
+    const IrOperand& now_second = product.source(2);
+    EXPECT_EQ(now_second.producer == first.producer && now_second.swizzle == first.swizzle, c.swaps)
+        << c.first.value_or(0) << ", " << c.second.value_or(0);
+  }
 }
 
 TEST_F(InstructionTest, OpcodesReadTheLanesThatTheirResultNeeds) {
