@@ -5,8 +5,10 @@
 
 #include <cmath>
 
+#include "compiler/core/ir/constants.h"
 #include "compiler/core/registers/literal_pool.h"
 #include "compiler/core/rewrite/fold_in_place.h"
+#include "compiler/core/rewrite/lane_folding.h"
 #include "tests/models/ir/hand_built_unit.h"
 #include "tests/models/ir/printer.h"
 
@@ -148,6 +150,21 @@ TEST(Folding, ComparesAndSelects) {
       {Op::SELECT_GREATER_EQUAL, 3, QUIET_NAN, 2, 3},
       {Op::INT_SELECT_GREATER_EQUAL, 3, -0.0f, 2, 3},
   });
+}
+
+// Some scalar compares are made with fewer than two sources, and then have nothing to compare with.
+TEST(Folding, ACompareWithoutItsSecondSourceIsNotFolded) {
+  HandBuiltUnit test;
+  const IrOperand one = float_literal(test.unit(), 1);
+  const auto folded = [](const IrInstruction& compare) {
+    return fold_lane(compare, X, [](const IrOperand& operand, int lane) {
+      const std::optional<LiteralKey> constant = source_constant(operand, lane);
+      return constant ? std::optional(constant->bits) : std::nullopt;
+    });
+  };
+  EXPECT_EQ(folded(test.add(Op::SCALAR_SET_GREATER, Lanes("x"), {one, one})), bits_of(0.0f));
+  EXPECT_EQ(folded(test.add(Op::SCALAR_SET_GREATER_EQUAL, Lanes("x"), {one})), std::nullopt);
+  EXPECT_EQ(folded(test.add(Op::SCALAR_SET_EQUAL, Lanes("x"), {one})), std::nullopt);
 }
 
 ChannelValues floats(float x, float y, float z, float w) { return {bits_of(x), bits_of(y), bits_of(z), bits_of(w)}; }
