@@ -83,7 +83,8 @@ TEST_F(Translation, Modifiers) {
 }
 
 TEST_F(Translation, ARedirectedResultKeepsTheLanesThatItDoesNotWrite) {
-  expect_all_right({"movnz_x2 r0, r1.0y0w, r2", "cross_x2 r0, r1, r2", "cossin_d2 r0, r1", "m3x2_x4 r0.x1zw, r1, c0"});
+  expect_all_right({"movnz_x2 r0, r1.0y0w, r2", "cross_x2 r0, r1, r2", "cossin_d2 r0, r1", "cossin_alias_x2 r0, r1",
+                    "m4x3_x2 r0, r1, c0", "m3x3_d2 r0.xw, r1, c0", "m3x2_x4 r0.x1zw, r1, c0"});
 }
 
 TEST_F(Translation, LogarithmLooksAtLaneWAlone) { expect_all_right({"log r0, r1.011w"}); }
