@@ -13,7 +13,7 @@ void export_zero(ShaderUnit& unit, RegisterFile file) {
   CodeBuilder::after(unit.exit().start_marker()).move(output, 0.0f);
 }
 
-// Holds the depth to [0, 1] and rounds it as the depth buffer expects.
+// The form in which such a target takes the depth d:  sat(max(d, 1/2 + e)) (1 - e) + sat(d (1 - e)),  e = 2^-24.
 void insert_depth_sequence(IrInstruction& depth_export) {
   constexpr float JUST_ABOVE_HALF = 0.50000006f;
   constexpr float JUST_BELOW_ONE = 0.99999994f;

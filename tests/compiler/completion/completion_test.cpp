@@ -3,7 +3,9 @@
 
 #include "compiler/frontend/completion/barrier.h"
 #include "compiler/frontend/completion/implicit_operands.h"
+#include "compiler/frontend/completion/outputs.h"
 #include "tests/models/ir/checked_compiler.h"
+#include "tests/models/ir/evaluator.h"
 #include "tests/models/ir/verifier.h"
 #include "tests/models/tokens/assembler.h"
 
@@ -46,6 +48,42 @@ TEST_F(Completion, ExportsAreSplitAsTheTargetNeeds) {
   enable(Option::SPLIT_EXPORT_ALPHA);
   ASSERT_EQ(check(text, Pass::BUILD_SSA), "");
   EXPECT_EQ(count(Opcode::EXPORT), 1 + 2 + 1 + 1);
+}
+
+TEST_F(Completion, TheDepthGoesThroughTheTargetsSequence) {
+  const auto saturate = [](float value) { return std::min(std::max(value, 0.0f), 1.0f); };
+  for (const bool prepares : {false, true}) {
+    target().flags.set(TargetFlag::CLAMPS_DEPTH, prepares);
+    ASSERT_EQ(build("ps; mov depth, c0; mov colour, c1"), ErrorCode::NONE);
+    for (const float depth : {0.0f, 0.25f, 0.75f, 1.0f}) {
+      Environment environment;
+      environment.constants[0] = {depth, 0, 0, 0};
+      const float expected =
+          prepares ? saturate(std::max(depth, 0.50000006f)) * 0.99999994f + saturate(depth * 0.99999994f) : depth;
+      const auto written = evaluate(unit(), environment).results.outputs[slot_of(il::RegisterType::DEPTH)][X];
+      ASSERT_TRUE(written.has_value()) << listing();
+      EXPECT_FLOAT_EQ(*written, expected) << depth << "\n" << listing();
+    }
+  }
+}
+
+// Of depth where the target asks for that and the first resource is raw or structured, else of colour.
+TEST_F(Completion, APixelProgramWithoutExportsExportsZero) {
+  for (const bool raw_resource : {false, true}) {
+    target().limits.resource_record_count = 1;
+    target().traits.pixel_needs_depth_export = true;
+    ShaderUnit& unit = new_unit();
+    add_edge(unit.entry(), unit.exit());
+    unit.resources[0].layout = raw_resource ? ResourceLayout::RAW : ResourceLayout::TYPED;
+    complete_outputs(unit);
+    ASSERT_NE(raw_resource ? unit.exports.depth : unit.exports.colour, nullptr) << listing();
+    EXPECT_EQ(raw_resource ? unit.exports.colour : unit.exports.depth, nullptr) << listing();
+    const float zero = raw_resource ? 0.50000006f * 0.99999994f : 0.0f;  // The depth's own sequence applies.
+    EXPECT_EQ(evaluate(unit, {})
+                  .results.outputs[slot_of(raw_resource ? il::RegisterType::DEPTH : il::RegisterType::PIXEL_COLOUR)][X],
+              zero)
+        << listing();
+  }
 }
 
 TEST_F(Completion, ImplicitOperandsFollowWhatIsWritten) {
