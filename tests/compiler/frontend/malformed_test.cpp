@@ -63,6 +63,8 @@ TEST(MalformedProgram, EndsWithItsError) {
       {"ps; mov r0, r1[loop]", UNSUPPORTED},
       {"ps; dcl_input(0x1f) in1", UNSUPPORTED},
       {"vs; dcl_output(0x1a) out1", UNSUPPORTED},
+      {"ps; if_bool c0; endif", UNSUPPORTED},
+      {"vs; dcl_range t0, t1; mov position, c0; mov t0[loop], c0", UNSUPPORTED},
       {"ps; def c0, 1, 2, 3, 4; def c0, 1, 2, 3, 4", ErrorCode::NONE},
       {"ps; def c0, 1, 2, 3, 4; def c0, 1, 2, 3, 5", UNSUPPORTED},
       {"ps; mov r0, r1[a0.x]", ErrorCode::BAD_RELATIVE_ADDRESS},

@@ -117,6 +117,17 @@ TEST_F(Translation, JumpsInLoops) {
   }
 }
 
+// Outside the loops of its own function a break or a continue does nothing, also where the function is inlined into a
+// loop of its caller.
+TEST_F(Translation, JumpsOutsideLoopsAreDropped) {
+  const std::string subroutine = "func 1; add r0, r0, r1; break; add r0, r0, r2; continue; add r0, r0, r3; endfunc";
+  for (const bool inlines : {false, true}) {
+    inline_calls(inlines);
+    expect_right(program("add r0, r0, r1; break; mul r0, r0, r2; continue; add r0, r0, r3"));
+    expect_right(program("def i0, 3, 0, 1, 0; loop; call 1; mul r0, r0, r2; endloop", subroutine));
+  }
+}
+
 TEST_F(Translation, KnownConditionsLeaveNoIf) {
   const std::string constants = "def c0, 1, 0.5, -2, 0; def_bool b1, 0;";
   for (const char* condition : {"if_ge c0.x, c0.y", "if_lt c0.x, c0.y", "if_gt |c0.z|, c0.x", "if_eq c0.y_x2, c0.1",
@@ -193,13 +204,16 @@ TEST_F(Translation, MissingOutputsAreCompleted) {
 TEST_F(Translation, TheRequestSuppliesConstantsThatTheProgramDoesNotDefine) {
   const uint32_t booleans[] = {0, 1};
   const RequestLiteral literals[] = {{2, 0, {bits_of(3.0f)}}, {4, 0, {bits_of(3.0f)}}};
+  const RequestVectorConstant loop_counts[] = {{{2, 0, 1, 0}}};
   request.bool_constants = {{nullptr, booleans}, {0, 2}};
   request.literals = {{nullptr, literals}, {0, 2}};
-  const Tokens tokens =
-      assemble("ps; def c4, 1, 1, 1, 1; if_bool b1; if_gt c2, c4; add colour, c2.x, c4; endif; endif");
+  request.vector_constants = {{nullptr, loop_counts}, {0, 1}};
+  const Tokens tokens = assemble(
+      "ps; def c4, 1, 1, 1, 1; mov r0, c4; loop; add r0, r0, c4; endloop;"
+      "if_bool b1; if_gt c2, c4; add colour, c2.x, r0; endif; endif");
   ASSERT_EQ(compile_until(Pass::BUILD_IR, tokens), compiler::ErrorCode::NONE);
   EXPECT_EQ(count(BlockKind::IF_HEADER) + count(BlockKind::IF_HEADER_S), 0);
-  EXPECT_EQ(evaluate(unit(), {}).results.outputs[slot_of(il::RegisterType::PIXEL_COLOUR)], lanes_of({4, 4, 4, 4}));
+  EXPECT_EQ(evaluate(unit(), {}).results.outputs[slot_of(il::RegisterType::PIXEL_COLOUR)], lanes_of({6, 6, 6, 6}));
 }
 
 TEST_F(Translation, StrictFormsNeedBothTheControlBitAndTheTarget) {
