@@ -103,6 +103,12 @@ TEST_F(OtherTargets, SamplingHeedsItsTokensAndTheRequest) {
   EXPECT_EQ(std::tuple(control.computes_level, control.level_source, control.level_bias), std::tuple(0, 2, 1));
   EXPECT_EQ(control.offsets[Z], 3);
 
+  // A multisampled surface has no depth to offset into.
+  expect_sound("ps; sample_multi(0, 0, 0x030201) r0, c0; query_weights(0) colour, r0");
+  const FetchControl& flat = only(Opcode::SAMPLE_MULTISAMPLED).fetch.control;
+  EXPECT_EQ(std::tuple(flat.offsets[X], flat.offsets[Y], flat.offsets[Z]), std::tuple(1, 2, 0));
+  EXPECT_EQ(count(Opcode::QUERY_WEIGHTS), 1);
+
   target().answers.splits_fetch = true;
   expect_sound("ps; ddx r0, c0; width r1, r0; kill(0x100) r1; sample_gradients colour, c0, r0, r1");
   EXPECT_EQ(count(Opcode::MUL), count(Opcode::QUERY_GRADIENTS) + 2);

@@ -186,6 +186,14 @@ TEST_F(Translation, VertexInputsAndOutputs) {
       "vs; dcl_vertex(0) v0; mov position, v0; fetch(2) r1, index0; stream(3) index2, -r1.wzyx; stream(1) index2, v0");
 }
 
+TEST_F(Translation, TheFogMayLiveInTheLastInterpolant) {
+  target().flags.set(compiler::TargetFlag::FOG_IN_LAST_REGISTER);
+  ASSERT_EQ(compile_until(Pass::BUILD_IR, assemble("vs; mov position, c0; mov fog, c1")), compiler::ErrorCode::NONE);
+  EXPECT_EQ(count_if([](const auto& i) { return i.dest.file == compiler::RegisterFile::INFOG && i.dest.number == 15; }),
+            1)
+      << listing();
+}
+
 TEST_F(Translation, InterfaceRegistersTakeTheirDeclaredUsage) {
   expect_right("vs; dcl_output(0) out3; dcl_output(0x45) out1; mov out3, c0; mov out1.xz, c1");
   expect_right("ps; dcl_input(0x45) in1; mov colour, in1");
