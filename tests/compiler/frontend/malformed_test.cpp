@@ -80,6 +80,11 @@ TEST(MalformedProgram, EndsWithItsError) {
       EXPECT_EQ(test.compile_until(Pass::BUILD_IR, assemble(text)), error) << text;
   }
   EXPECT_EQ(TestCompiler().compile_until(Pass::BUILD_IR, assemble("ps; endfunc")), MALFORMED);
+  // Read only where calls are not inlined.
+  TestCompiler calling;
+  calling.disable(Option::CALL_INLINING);
+  EXPECT_EQ(calling.compile_until(Pass::BUILD_IR, assemble("ps; call 1; endmain; mov r0, c0; func 1; endfunc")),
+            MALFORMED);
 }
 
 TEST(MalformedProgram, RecursionIsCutOff) {
