@@ -73,12 +73,14 @@ struct DisplayMode {
   uint32_t refresh_rate;
   Format format;
 };
+TESSU_PIN_SIZE(DisplayMode, 16);
 
 struct FormatSupport {
   Format format;
   uint32_t kinds;  // Bit k: allowed for ResourceKind k.
   uint32_t usages;
 };
+TESSU_PIN_SIZE(FormatSupport, 12);
 
 // A null buffer is not filled; the counts are written in any case.
 struct GetInfoArgs {
@@ -98,6 +100,20 @@ struct GetInfoArgs {
   uint32_t device_words[2];
   Result result;
 };
+TESSU_PIN_OFFSET(GetInfoArgs, caps, 4);
+TESSU_PIN_OFFSET(GetInfoArgs, mode_count, 8);
+TESSU_PIN_OFFSET(GetInfoArgs, modes, 12);
+TESSU_PIN_OFFSET(GetInfoArgs, current_mode, 16);
+TESSU_PIN_OFFSET(GetInfoArgs, format_count, 20);
+TESSU_PIN_OFFSET(GetInfoArgs, formats, 24);
+TESSU_PIN_OFFSET(GetInfoArgs, first_list_length, 28);
+TESSU_PIN_OFFSET(GetInfoArgs, first_list, 32);
+TESSU_PIN_OFFSET(GetInfoArgs, second_list_length, 36);
+TESSU_PIN_OFFSET(GetInfoArgs, second_list, 40);
+TESSU_PIN_OFFSET(GetInfoArgs, byte_list_length, 44);
+TESSU_PIN_OFFSET(GetInfoArgs, byte_list, 48);
+TESSU_PIN_OFFSET(GetInfoArgs, device_words, 52);
+TESSU_PIN_OFFSET(GetInfoArgs, result, 60);
 TESSU_PIN_SIZE(GetInfoArgs, 64);
 
 struct CreateContextArgs {
@@ -105,12 +121,15 @@ struct CreateContextArgs {
   ContextHandle* context;
   Result result;
 };
+TESSU_PIN_OFFSET(CreateContextArgs, context, 4);
+TESSU_PIN_OFFSET(CreateContextArgs, result, 8);
 TESSU_PIN_SIZE(CreateContextArgs, 12);
 
 struct ReleaseContextArgs {
   ContextHandle* context;
   Result result;
 };
+TESSU_PIN_OFFSET(ReleaseContextArgs, result, 4);
 TESSU_PIN_SIZE(ReleaseContextArgs, 8);
 
 enum class PresentationMode : uint32_t { DISCARD = 1, FLIP, COPY, COPY_ON_REFRESH };
@@ -145,14 +164,25 @@ struct CreateResourceArgs {
   ResourceHandle* resource;
   Result result;
 };
+TESSU_PIN_OFFSET(CreateResourceArgs, format, 4);
+TESSU_PIN_OFFSET(CreateResourceArgs, usage, 12);
+TESSU_PIN_OFFSET(CreateResourceArgs, pool, 16);
+TESSU_PIN_OFFSET(CreateResourceArgs, byte_size, 20);
+TESSU_PIN_OFFSET(CreateResourceArgs, vertex_format, 24);
+TESSU_PIN_OFFSET(CreateResourceArgs, width, 28);
+TESSU_PIN_OFFSET(CreateResourceArgs, height, 32);
 TESSU_PIN_OFFSET(CreateResourceArgs, presentation, 36);
+TESSU_PIN_OFFSET(CreateResourceArgs, level, 36);
 TESSU_PIN_OFFSET(CreateResourceArgs, context, 56);
+TESSU_PIN_OFFSET(CreateResourceArgs, resource, 60);
+TESSU_PIN_OFFSET(CreateResourceArgs, result, 64);
 TESSU_PIN_SIZE(CreateResourceArgs, 68);
 
 struct DestroyResourceArgs {
   ResourceHandle* resource;
   Result result;
 };
+TESSU_PIN_OFFSET(DestroyResourceArgs, result, 4);
 TESSU_PIN_SIZE(DestroyResourceArgs, 8);
 
 // What to lock: pixels of a surface, or a buffer from a byte on.
@@ -165,6 +195,7 @@ struct LockedData {
   int32_t pitch;  // For a buffer, its whole size.
   uint8_t* address;
 };
+TESSU_PIN_SIZE(LockedData, 8);
 
 struct LockArgs {
   LockRange range;
@@ -173,13 +204,17 @@ struct LockArgs {
   uint32_t flags;
   Result result;
 };
+TESSU_PIN_OFFSET(LockArgs, locked, 16);
 TESSU_PIN_OFFSET(LockArgs, resource, 24);
+TESSU_PIN_OFFSET(LockArgs, flags, 28);
+TESSU_PIN_OFFSET(LockArgs, result, 32);
 TESSU_PIN_SIZE(LockArgs, 36);
 
 struct UnlockArgs {
   ResourceHandle* resource;
   Result result;
 };
+TESSU_PIN_OFFSET(UnlockArgs, result, 4);
 TESSU_PIN_SIZE(UnlockArgs, 8);
 
 struct ProcessCommandsArgs {
@@ -189,6 +224,10 @@ struct ProcessCommandsArgs {
   uint32_t end;
   Result result;
 };
+TESSU_PIN_OFFSET(ProcessCommandsArgs, buffer, 4);
+TESSU_PIN_OFFSET(ProcessCommandsArgs, start, 8);
+TESSU_PIN_OFFSET(ProcessCommandsArgs, end, 12);
+TESSU_PIN_OFFSET(ProcessCommandsArgs, result, 16);
 TESSU_PIN_SIZE(ProcessCommandsArgs, 20);
 
 struct QueryStreamArgs {
@@ -196,12 +235,15 @@ struct QueryStreamArgs {
   uint32_t bound;
   Result result;
 };
+TESSU_PIN_OFFSET(QueryStreamArgs, bound, 4);
+TESSU_PIN_OFFSET(QueryStreamArgs, result, 8);
 TESSU_PIN_SIZE(QueryStreamArgs, 12);
 
 struct UnsupportedArgs {
   uint32_t reserved[4];
   Result result;
 };
+TESSU_PIN_OFFSET(UnsupportedArgs, result, 16);
 TESSU_PIN_SIZE(UnsupportedArgs, 20);
 
 struct QueryResourceArgs {
@@ -212,6 +254,7 @@ struct QueryResourceArgs {
   Result result;
 };
 TESSU_PIN_OFFSET(QueryResourceArgs, resource, 12);
+TESSU_PIN_OFFSET(QueryResourceArgs, result, 20);
 TESSU_PIN_SIZE(QueryResourceArgs, 24);
 
 struct DriverCallbackTable {
@@ -227,6 +270,10 @@ struct DriverCallbackTable {
   int (*unsupported)(UnsupportedArgs*);
   int (*query_resource)(QueryResourceArgs*);
 };
+TESSU_PIN_OFFSET(DriverCallbackTable, create_resource, 12);
+TESSU_PIN_OFFSET(DriverCallbackTable, lock_resource, 20);
+TESSU_PIN_OFFSET(DriverCallbackTable, process_commands, 28);
+TESSU_PIN_OFFSET(DriverCallbackTable, query_resource, 40);
 TESSU_PIN_SIZE(DriverCallbackTable, 44);
 
 extern "C" __attribute__((visibility("default"))) int D3DM_Initialize(DriverCallbackTable* table);

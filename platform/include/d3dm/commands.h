@@ -48,6 +48,9 @@ struct PresentCommand {
   Rect destination_rect;
   uint32_t rect_count;
 };
+TESSU_PIN_OFFSET(PresentCommand, source_rect, 4);
+TESSU_PIN_OFFSET(PresentCommand, destination_rect, 20);
+TESSU_PIN_OFFSET(PresentCommand, rect_count, 36);
 TESSU_PIN_SIZE(PresentCommand, 40);
 
 struct CopyRectsCommand {
@@ -57,6 +60,10 @@ struct CopyRectsCommand {
   int32_t x;
   int32_t y;
 };
+TESSU_PIN_OFFSET(CopyRectsCommand, source_rect, 4);
+TESSU_PIN_OFFSET(CopyRectsCommand, destination, 20);
+TESSU_PIN_OFFSET(CopyRectsCommand, x, 24);
+TESSU_PIN_OFFSET(CopyRectsCommand, y, 28);
 TESSU_PIN_SIZE(CopyRectsCommand, 32);
 
 constexpr uint32_t CLEAR_COLOUR = 1;
@@ -71,12 +78,14 @@ struct ClearCommand {
   uint32_t stencil;
   uint32_t rect_count;
 };
+static_assert(offsetof(ClearCommand, depth) == 8 && offsetof(ClearCommand, rect_count) == 16);
 static_assert(sizeof(ClearCommand) == 20);
 
 struct SetRenderTargetCommand {
   ResourceHandle* target;
   ResourceHandle* depth_stencil;
 };
+TESSU_PIN_OFFSET(SetRenderTargetCommand, depth_stencil, 4);
 TESSU_PIN_SIZE(SetRenderTargetCommand, 8);
 
 struct SetRenderStateCommand {
@@ -89,6 +98,7 @@ struct SetMaterialCommand {
   MaterialRecord material;  // Its floats hold the bits of 16.16 numbers when the format says so.
   Format number_format;
 };
+static_assert(offsetof(SetMaterialCommand, number_format) == 52);
 static_assert(sizeof(SetMaterialCommand) == 56);
 
 enum class LightAction : uint32_t { ENABLE, DISABLE, STORE_AND_ENABLE, STORE_AND_DISABLE };
@@ -103,6 +113,7 @@ struct LightData {
   LightRecord light;  // Its floats hold the bits of 16.16 numbers when the format says so.
   Format number_format;
 };
+static_assert(sizeof(SetLightCommand) == 8 && offsetof(LightData, number_format) == 92);
 static_assert(sizeof(SetLightCommand) + sizeof(LightData) == 104);
 
 struct SetTextureStageStateCommand {
@@ -113,6 +124,8 @@ struct SetTextureStageStateCommand {
     uint32_t value;
   };
 };
+static_assert(offsetof(SetTextureStageStateCommand, state) == 2);
+TESSU_PIN_OFFSET(SetTextureStageStateCommand, value, 4);
 TESSU_PIN_SIZE(SetTextureStageStateCommand, 8);
 
 enum class PaletteAction : uint32_t { SELECT, STORE };
@@ -126,6 +139,7 @@ struct SetPaletteCommand {
 struct PaletteData {
   uint32_t colours[256];
 };
+static_assert(sizeof(SetPaletteCommand) == 8);
 static_assert(sizeof(SetPaletteCommand) + sizeof(PaletteData) == 1032);
 
 // COMPUTED_ONLY writes the position, and the coordinates that are generated or transformed. It leaves the colours
@@ -139,6 +153,8 @@ struct ProcessVerticesCommand {
   ResourceHandle* destination;
   ProcessMode mode;
 };
+TESSU_PIN_OFFSET(ProcessVerticesCommand, destination, 12);
+TESSU_PIN_OFFSET(ProcessVerticesCommand, mode, 16);
 TESSU_PIN_SIZE(ProcessVerticesCommand, 20);
 
 struct DrawPrimitiveCommand {
@@ -156,6 +172,8 @@ struct DrawIndexedPrimitiveCommand {
   uint32_t primitive_count;
   uint32_t minimum_index;
 };
+static_assert(offsetof(DrawIndexedPrimitiveCommand, start_index) == 12);
+static_assert(offsetof(DrawIndexedPrimitiveCommand, minimum_index) == 20);
 static_assert(sizeof(DrawIndexedPrimitiveCommand) == 24);
 
 struct SetStreamSourceCommand {
@@ -163,6 +181,8 @@ struct SetStreamSourceCommand {
   ResourceHandle* buffer;
   uint32_t stride;
 };
+TESSU_PIN_OFFSET(SetStreamSourceCommand, buffer, 4);
+TESSU_PIN_OFFSET(SetStreamSourceCommand, stride, 8);
 TESSU_PIN_SIZE(SetStreamSourceCommand, 12);
 
 struct SetIndicesCommand {
@@ -176,6 +196,8 @@ struct ColorFillCommand {
   ResourceHandle* surface;
   Rect rect;
 };
+TESSU_PIN_OFFSET(ColorFillCommand, surface, 4);
+TESSU_PIN_OFFSET(ColorFillCommand, rect, 8);
 TESSU_PIN_SIZE(ColorFillCommand, 24);
 
 struct StretchRectCommand {
@@ -185,6 +207,10 @@ struct StretchRectCommand {
   Rect destination_rect;
   Filter filter;
 };
+TESSU_PIN_OFFSET(StretchRectCommand, source_rect, 4);
+TESSU_PIN_OFFSET(StretchRectCommand, destination, 20);
+TESSU_PIN_OFFSET(StretchRectCommand, destination_rect, 24);
+TESSU_PIN_OFFSET(StretchRectCommand, filter, 40);
 TESSU_PIN_SIZE(StretchRectCommand, 44);
 
 }  // namespace tessu

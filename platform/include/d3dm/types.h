@@ -84,6 +84,7 @@ struct Viewport {
   uint32_t x, y, width, height;
   float min_z, max_z;
 };
+static_assert(sizeof(Viewport) == 24);
 
 enum class PrimitiveType : uint32_t {
   POINT_LIST = 1,
