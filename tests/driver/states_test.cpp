@@ -179,6 +179,21 @@ TEST_F(States, BlendFactorsFollowTheTargetWhateverBecameOfTheLastOne) {
   }
 }
 
+// Otherwise a later clear would restore the refused mask, and every later blend state would fail with it.
+TEST_F(States, ARefusedValueLeavesItsGroupAsItWas) {
+  context.set(RS::COLOUR_WRITE_ENABLE, WRITE_BLUE);
+  context.set(RS::BLEND_OPERATION, BlendOperation::SUBTRACT);
+  EXPECT_EQ(context.submit(), Result::OK);
+  context.set(RS::COLOUR_WRITE_ENABLE, WRITE_ALL_CHANNELS + 1);
+  context.set(RS::BLEND_OPERATION, 6);
+  EXPECT_EQ(context.submit(), Result::E_FAIL);
+
+  context.set(RS::SOURCE_BLEND, Blend::ONE);
+  EXPECT_EQ(submitted_calls("pw_blend_equation"), Calls{"pw_blend_equation(1, 1)"});
+  context.clear_rects(CLEAR_COLOUR, {{0, 0, 1, 1}}, 0);
+  EXPECT_EQ(submitted_calls("pw_color_mask"), (Calls{"pw_color_mask(1, 1, 1, 1)", "pw_color_mask(0, 0, 1, 0)"}));
+}
+
 TEST_F(States, SamplingStateGoesToTheBoundTexture) {
   const Resource texture = context.create(level_request(0, 1));
   context.set(1, StageState::MINIFY_FILTER, Filter::ANISOTROPIC);

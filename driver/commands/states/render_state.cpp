@@ -224,9 +224,14 @@ Result apply(RenderContext& context, State state, uint32_t value) {
 
 Result set_render_state(RenderContext& context, const SetRenderStateCommand& command) {
   if (number_of(command.state) >= RENDER_STATE_COUNT) return Result::E_FAIL;
-  context.state.render_states.set(command.state, command.value);
+  RenderStates& states = context.state.render_states;
+  const uint32_t previous = states[command.state];
+  states.set(command.state, command.value);
   context.state.dirty.set(groups_of(command.state));
-  return apply(context, command.state, command.value);
+  const Result result = apply(context, command.state, command.value);
+  // A refused value is not kept, or it would spoil every later use of its group.
+  if (failed(result)) states.set(command.state, previous);
+  return result;
 }
 
 void suit_states_to_targets(RenderContext& context) {
