@@ -143,5 +143,16 @@ TEST_F(Managers, DumpsFrameEachListing) {
                                            dashes(28) + " Hardware " + dashes(40) + "\n%d 200" + rule);
 }
 
+// A stage whose coordinates have no register, or one beyond the first eight, wraps nothing.
+TEST(Masks, OnlyTheFirstEightInputRegistersWrap) {
+  PipelineState state;
+  for (uint32_t stage = 0; stage < STAGE_COUNT; ++stage) {
+    state.render_states.set(RenderState{number_of(RenderState::WRAP_0) + stage}, ~0u);
+  }
+  CompiledPixelProgram program;
+  program.coordinate_registers = {8, 2, CompiledPixelProgram::NO_REGISTER, 7};
+  EXPECT_EQ(wrap_mode_mask(state, program), 0xf0000f00u);
+}
+
 }  // namespace
 }  // namespace tessu::fft
