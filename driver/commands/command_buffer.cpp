@@ -51,15 +51,14 @@ Outcome light(RenderContext& context, CommandReader& reader) {
   const std::optional<SetLightCommand> command = reader.read<SetLightCommand>();
   if (!command || command->action > LightAction::STORE_AND_DISABLE) return Outcome::MALFORMED;
 
-  Result stored = Result::OK;
   if (command->action >= LightAction::STORE_AND_ENABLE) {
     const std::optional<LightData> data = reader.read<LightData>();
     if (!data) return Outcome::MALFORMED;
-    stored = set_light(context, command->index, *data);
+    // A light that was refused is not switched either, lest a stale one come on in its place.
+    if (failed(set_light(context, command->index, *data))) return Outcome::FAILED;
   }
   const bool on = command->action == LightAction::ENABLE || command->action == LightAction::STORE_AND_ENABLE;
-  const Result switched = enable_light(context, command->index, on);
-  return outcome_of(failed(stored) ? stored : switched);
+  return outcome_of(enable_light(context, command->index, on));
 }
 
 // No supported format has a palette.

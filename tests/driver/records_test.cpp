@@ -97,11 +97,11 @@ TEST(Arithmetic, ASingularMatrixHasNoInverse) {
   }
 }
 
-PipelineState state_after(const host::CommandBuffer& commands) {
+PipelineState state_after(const host::CommandBuffer& commands, Result expected = Result::OK) {
   DeviceObject device;
   auto* context = new RenderContext(device);
   context->add_ref_context();
-  EXPECT_FALSE(failed(process_command_buffer(*context, commands.bytes().data(), 0, commands.bytes().size())));
+  EXPECT_EQ(process_command_buffer(*context, commands.bytes().data(), 0, commands.bytes().size()), expected);
   const PipelineState state = context->state;
   context->release_context();
   return state;
@@ -132,6 +132,17 @@ TEST(StoredState, GeometryIsTheSameInEitherNumberFormat) {
     EXPECT_EQ(state.enabled_lights, 0x82u);
     EXPECT_EQ(state.dirty.bits(), 0x44000u);
   }
+}
+
+TEST(StoredState, ARefusedLightIsNeitherStoredNorSwitched) {
+  const LightData unreadable = {{LightType::POINT, {1}}, Format::INDEX_16};
+  host::CommandBuffer commands;
+  commands.enable_light(5, true);
+  commands.add(Command::CMD_SET_LIGHT, SetLightCommand{3, LightAction::STORE_AND_ENABLE}, unreadable);
+  commands.add(Command::CMD_SET_LIGHT, SetLightCommand{5, LightAction::STORE_AND_DISABLE}, unreadable);
+  const PipelineState state = state_after(commands, Result::E_FAIL);
+  EXPECT_EQ(state.enabled_lights, 1u << 5);
+  EXPECT_EQ(words_of(state.lights[3]), words_of(LightRecord{}));
 }
 
 TEST(StoredState, OnlyTheFirstRequestForLightingIsIgnored) {
