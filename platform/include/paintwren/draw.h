@@ -36,6 +36,9 @@ struct VertexAttributeRecord {
   int32_t offset;
   PwVbo* buffer;
 };
+TESSU_PIN_OFFSET(VertexAttributeRecord, normalised, 16);
+TESSU_PIN_OFFSET(VertexAttributeRecord, offset, 28);
+TESSU_PIN_OFFSET(VertexAttributeRecord, buffer, 32);
 TESSU_PIN_SIZE(VertexAttributeRecord, 36);
 
 // The slot of an attribute that the vertex program does not read.
