@@ -43,6 +43,14 @@ const Soak SOAKS[] = {
     {"NoSchedulerRegisters", with(ALL_FEATURES), {HostFlag::NO_SCHEDULER_REGISTERS}},
     {"ExpandDotProducts", with(STRAIGHT_LINE), {HostFlag::EXPAND_DOT_PRODUCTS}},
     {"NoFirstBlockHoisting", with(USUAL_FEATURES), {HostFlag::NO_FIRST_BLOCK_HOISTING}},
+    {"ScalarChannels", with(ALL_FEATURES), {HostFlag::SCALAR_CHANNELS}},
+    {"OrderExports", with(ALL_FEATURES), {HostFlag::ORDER_EXPORTS}},
+    {"NoInterfacePacking", with(USUAL_FEATURES), {HostFlag::NO_INTERFACE_PACKING}},
+    {"KeepInputDeclarations", with(USUAL_FEATURES), {HostFlag::KEEP_INPUT_DECLARATIONS}},
+    {"LowConstantWindow", with(ALL_FEATURES), {HostFlag::LOW_CONSTANT_WINDOW}},
+    // The caller has no way to load an integer constant whose register the target chose.
+    {"AllocateIntegerConstants", with(USUAL_FEATURES), {HostFlag::ALLOCATE_INTEGER_CONSTANTS}},
+    {"ZeroFetchOffset", with(STRAIGHT_LINE), {HostFlag::ZERO_FETCH_OFFSET}},
 };
 
 // Programs that the soaks found and shrank.
