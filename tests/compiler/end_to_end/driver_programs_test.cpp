@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "compiler/include/compiler.h"
 #include "fixedfunction/pixel/generator.h"
@@ -96,6 +97,13 @@ TEST_P(RandomStates, RunAsInterpreted) {
 
 INSTANTIATE_TEST_SUITE_P(, RandomStates, testing::Range(0, 4));
 
+size_t literal_registers(const CompileResult& result) {
+  const LiteralConstants& literals = result.literal_constants();
+  std::set<int32_t> registers;
+  for (uint32_t i = 0; i < literals.count; ++i) registers.insert(literals.entries[i].register_number);
+  return registers.size();
+}
+
 TEST(DriverPrograms, TheLargestPassThroughThePublicInterface) {
   Random random(0);
   const GeneratedPrograms programs(largest_state());
@@ -116,8 +124,16 @@ TEST(DriverPrograms, TheLargestPassThroughThePublicInterface) {
   EXPECT_EQ(compare_execution(pixel.result, trials.pixel), "");
   EXPECT_EQ(compare_execution(vertex.result, trials.vertex, &pixel.result), "");
   EXPECT_EQ(host.live_blocks(), 0);
-  RecordProperty("vertex_bytes", static_cast<int>(vertex.result.program_size));
-  RecordProperty("vertex_registers", static_cast<int>(vertex.result.statistics.register_count));
+  const auto record_figures = [](const std::string& stage, const CompileResult& result) {
+    const ProgramStatistics& figures = result.statistics;
+    RecordProperty(stage + "_bytes", static_cast<int>(result.program_size));
+    RecordProperty(stage + "_words", static_cast<int>(figures.total_instruction_count));
+    RecordProperty(stage + "_literal_channels", static_cast<int>(figures.literal_count));
+    RecordProperty(stage + "_literal_registers", static_cast<int>(literal_registers(result)));
+    RecordProperty(stage + "_registers", static_cast<int>(figures.register_count));
+  };
+  record_figures("vertex", vertex.result);
+  record_figures("pixel", pixel.result);
 }
 
 }  // namespace

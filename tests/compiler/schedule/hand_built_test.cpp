@@ -50,6 +50,22 @@ TEST_F(Velkor, WritesOfOneValueMeetInOneRegisterInTheOrderOfIssue) {
   EXPECT_FALSE(unit().physical.is_free(later.dest.number));
 }
 
+// Lane w comes only through the chain of merges.
+TEST_F(Velkor, TheFirstWriteOfAValueToIssueKeepsWhatComesFromAnotherBlock) {
+  IrInstruction& old = add(Opcode::FRACTION, ALL_LANES, {input(0)});
+  pass_an_if();
+  IrInstruction& slow = add(Opcode::MAX, ALL_LANES, {input(0), input(1)});
+  IrInstruction& earlier = add(Opcode::MIN, Lanes("xy"), {slow, input(1)});
+  earlier.set_merge_source(old);
+  IrInstruction& later = add(Opcode::RECIPROCAL, Lanes("z"), {input(2)});
+  later.set_merge_source(earlier);
+  output(later);
+
+  ASSERT_EQ(check_schedule(), "");
+  EXPECT_EQ(earlier.merge_producer(), &old) << listing();
+  EXPECT_EQ(later.merge_producer(), &earlier) << listing();
+}
+
 TEST_F(Velkor, AValueThatFindsNoRegisterIsLeftToTheAllocator) {
   for (int number = 1; number < target().registers.general_register_count; ++number) {
     unit().physical.exclude_from_allocation(number);
