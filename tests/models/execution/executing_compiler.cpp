@@ -16,11 +16,15 @@ bool is_whole(const Results& results) {
 
 std::string compare_execution(const CompileResult& compiled, const std::vector<Trial>& trials,
                               const CompileResult* pixel) {
+  using host::gpu::Company;
   for (const Trial& trial : trials) {
-    const Execution execution = execute(compiled, trial.environment, pixel);
-    if (!execution.error.empty()) return "the microcode does not run\n" + execution.error + "\n";
-    const std::string complaint = differences(observable(trial.results, pixel), execution.results);
-    if (!complaint.empty()) return "the microcode gives other values\n" + complaint;
+    for (const Company company : {Company::ALONE, Company::OTHERS_RUN_ON}) {
+      const Execution execution = execute(compiled, trial.environment, pixel, company);
+      const std::string among = company == Company::ALONE ? "" : ", among threads that run on,";
+      if (!execution.error.empty()) return "the microcode" + among + " does not run\n" + execution.error + "\n";
+      const std::string complaint = differences(observable(trial.results, pixel), execution.results);
+      if (!complaint.empty()) return "the microcode" + among + " gives other values\n" + complaint;
+    }
   }
   return "";
 }

@@ -177,7 +177,8 @@ Results results_of(const gpu::Results& run, const CompileResult& compiled, const
 
 }  // namespace
 
-Execution execute(const CompileResult& compiled, const Environment& environment, const CompileResult* pixel) {
+Execution execute(const CompileResult& compiled, const Environment& environment, const CompileResult* pixel,
+                  gpu::Company company) {
   const gpu::Program program(compiled.program_words, compiled.program_size);
   gpu::Constants constants;
   load_callers_constants(constants, compiled.constants_used, environment);
@@ -186,7 +187,7 @@ Execution execute(const CompileResult& compiled, const Environment& environment,
   if (!error.empty()) return {{}, error};
 
   EnvironmentResources resources(compiled, environment);
-  gpu::Executor executor(program, constants, resources);
+  gpu::Executor executor(program, constants, resources, gpu::Executor::DEFAULT_STEP_LIMIT, company);
   const auto run_stage = [&]() -> const gpu::Results& {
     const auto index = [&](int number) { return static_cast<uint32_t>(environment.input({Usage::INDEX, number})[0]); };
     if (compiled.has_vertex_info()) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compiler/include/compile_result.h"
+#include "platform/host/paintwren/microcode/executor.h"
 #include "tests/models/values/values.h"
 
 namespace tessu::test {
@@ -15,7 +16,8 @@ struct Execution {
 };
 
 // With a pixel program to link to, the interpolants are named by the registers in which that program expects them.
-Execution execute(const CompileResult& compiled, const Environment& environment, const CompileResult* pixel = nullptr);
+Execution execute(const CompileResult& compiled, const Environment& environment, const CompileResult* pixel = nullptr,
+                  host::gpu::Company company = host::gpu::Company::ALONE);
 
 // What of a run's results a compiled program can show: its words name no stream, and linking drops what is not read.
 Results observable(const Results& results, const CompileResult* pixel = nullptr);

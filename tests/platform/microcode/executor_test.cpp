@@ -37,7 +37,7 @@ class ExecutorTest : public testing::Test {
   Results run(const std::vector<uint8_t>& bytes) {
     const Program program(bytes.data(), bytes.size());
     listing = print_microcode(program);
-    return Executor(program, constants, echo, STEP_LIMIT).run_vertex(7, 9);
+    return Executor(program, constants, echo, STEP_LIMIT, company).run_vertex(7, 9);
   }
 
   // Ends the program by exporting r1, which starts as zero.
@@ -50,6 +50,7 @@ class ExecutorTest : public testing::Test {
 
   Constants constants;
   Echo echo;
+  Company company = Company::ALONE;
   std::string listing;
 };
 
@@ -156,6 +157,11 @@ TEST_F(ExecutorTest, LeavesALoopOnThePredicate) {
                  scalar(S::PREDICATE_GREATER, to(0, ""), r(2))})
           .flow(F::LOOP_END, {{TARGET, 2}, {LEAVES_ON_PREDICATE, 1}});
   EXPECT_EQ(r1_after(program)[X], 3);
+
+  // Among threads that still run, the loop goes on to its count, and so do the words that no predicate guards.
+  constants.loops[0].count = 5;
+  company = Company::OTHERS_RUN_ON;
+  EXPECT_EQ(r1_after(program)[X], 5);
 }
 
 TEST_F(ExecutorTest, WritesMemoryAndKills) {

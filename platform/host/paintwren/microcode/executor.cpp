@@ -147,7 +147,8 @@ size_t Executor::end_loop(const FlowWord& word) {
     return after;
   }
   Loop& loop = loops_.back();
-  const bool leaves = word.conditional && is_enabled(word.sense ? Predication::IF_TRUE : Predication::IF_FALSE);
+  const bool leaves = company_ == Company::ALONE && word.conditional &&
+                      is_enabled(word.sense ? Predication::IF_TRUE : Predication::IF_FALSE);
   if (leaves || --loop.remaining == 0) {
     loops_.pop_back();
     return after;

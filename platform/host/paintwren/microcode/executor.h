@@ -12,6 +12,10 @@
 
 namespace tessu::host::gpu {
 
+// A loop ends early once no thread of its group runs in it. Run alone, a thread is all of its group; among others that
+// still run, it waits out the loop's count with its predicate false, and nothing that it did before may wake it.
+enum class Company { ALONE, OTHERS_RUN_ON };
+
 class Executor {
  public:
   static constexpr int TEMPORARY_COUNT = 64;
@@ -21,8 +25,8 @@ class Executor {
 
   // All three must outlive the executor.
   Executor(const Program& program, const Constants& constants, Resources& resources,
-           uint32_t step_limit = DEFAULT_STEP_LIMIT)
-      : program_(program), constants_(constants), resources_(resources), step_limit_(step_limit) {}
+           uint32_t step_limit = DEFAULT_STEP_LIMIT, Company company = Company::ALONE)
+      : program_(program), constants_(constants), resources_(resources), step_limit_(step_limit), company_(company) {}
 
   // The results last until the next run. The vertex index arrives in r0.x and the stream index in r2.x.
   const Results& run_vertex(uint32_t vertex_index, uint32_t stream_index = 0);
@@ -81,6 +85,7 @@ class Executor {
   const Constants& constants_;
   Resources& resources_;
   const uint32_t step_limit_;
+  const Company company_;
 
   Stage stage_ = Stage::VERTEX;
   State state_;
