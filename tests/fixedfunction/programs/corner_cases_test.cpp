@@ -78,6 +78,21 @@ TEST(Lighting, GivesAVertexWithoutANormalAmbientLightAlone) {
   EXPECT_TRUE(draws(state, {VERTEX.position}, {0.5f, 0.2f, 0, 1}));
 }
 
+// Lit from the side, N . L is exactly 0, and the highlight still counts: the branch asks for N . L >= 0.
+TEST(Lighting, HighlightsASurfaceThatALightGrazes) {
+  StateDescription state;
+  state.vertex_format = VertexFormat().with_normal();
+  state.render_states.set(RenderState::LIGHTING, true);
+  state.render_states.set(RenderState::SPECULAR_ENABLE, true);
+  state.material = {{0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}, 2};
+  state.lights[0] = {LightType::DIRECTIONAL, {}, {1, 0.5f, 0, 1}, {}, {}, {1, 0, 0}, 0, {}};
+  state.enabled_lights = 1;
+  // H is along (-1, 0, -1), so (N . H)^2 = 0.5.
+  const Vertex facing_the_eye = {{0, 0, 0.5f, 1}, {0, 0, -1, 0}};
+  EXPECT_TRUE(draws(state, facing_the_eye, {0.5f, 0.25f, 0, 1}));
+  EXPECT_TRUE(matches_model(GeneratedPrograms(state), facing_the_eye));
+}
+
 TEST(TableFog, ThickensWithDistance) {
   StateDescription state;
   state.projection = PERSPECTIVE_PROJECTION;

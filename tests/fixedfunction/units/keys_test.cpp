@@ -149,6 +149,18 @@ TEST(Constants, ASingularWorldViewLeavesNormalsAsTheyAre) {
   EXPECT_TRUE(is_identity_matrix(normal_matrix));
 }
 
+TEST(Constants, ADirectionalLightWithoutADirectionPointsNowhere) {
+  StateDescription description;
+  description.render_states.set(RenderState::LIGHTING, true);
+  description.lights[0].type = LightType::DIRECTIONAL;
+  description.enabled_lights = 1;
+  const PipelineState state = analysed(description);
+  const VertexConstantLayout layout = layout_vertex_constants(build_vertex_key(state));
+  const VertexConstants values = compute_vertex_constants(layout, state);
+  const float* direction = values.lanes_of(layout.register_of(VertexConstant::LIGHT_DIRECTION));
+  EXPECT_EQ(std::vector<float>(direction, direction + 4), std::vector<float>(4, 0));
+}
+
 TEST(Constants, ThePixelCountCoversTheHighestFactor) {
   StateDescription description;
   description.stages[2].colour = combiner(Operation::SELECT_ARGUMENT_1, FACTOR);
