@@ -1,9 +1,15 @@
 // The generated programs, with their constants, compute what the reference model computes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
 #include "tests/fixedfunction/programs/comparison.h"
 #include "tests/models/fixedfunction/random_state.h"
 #include "tests/models/fixedfunction/typical_states.h"
+#include "tests/models/tokens/printer.h"
+#include "tests/models/tokens/program.h"
 
 namespace tessu::test {
 namespace {
@@ -23,6 +29,30 @@ TEST_P(SeededStates, MatchTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seed, SeededStates, testing::Range(0, SEED_COUNT));
+
+// These read lane w of a source, and another reader might take x: each is given its value in every lane.
+TEST(SingleValuedOperations, AreGivenTheirValueInEveryLane) {
+  constexpr il::Opcode SINGLE_VALUED[] = {il::Opcode::EXP, il::Opcode::EXP2, il::Opcode::POWER, il::Opcode::RECIPROCAL,
+                                          il::Opcode::RECIPROCAL_SQRT};
+  const auto is_single_valued = [&](il::Opcode opcode) {
+    return std::find(std::begin(SINGLE_VALUED), std::end(SINGLE_VALUED), opcode) != std::end(SINGLE_VALUED);
+  };
+  Random random(0);
+  for (int count = 0; count < STATES_PER_SEED; ++count) {
+    const GeneratedPrograms programs(random_state(random));
+    for (const Tokens* tokens : {&programs.vertex.tokens, &programs.pixel.tokens, &programs.position_only}) {
+      const std::optional<Program> program = decode_program(*tokens);
+      ASSERT_TRUE(program);
+      for (const Instruction& instruction : program->instructions) {
+        if (!is_single_valued(instruction.opcode)) continue;
+        for (const Operand& source : instruction.sources) {
+          const il::Selectors selectors = source.source_modifier().selectors;
+          ASSERT_EQ(selectors, il::replicate(selectors[0])) << print_tokens(*tokens);
+        }
+      }
+    }
+  }
+}
 
 TEST(TypicalStates, MatchTheModel) {
   Random random(0);
