@@ -26,6 +26,7 @@ template <typename Key>
 uint32_t hash_key_words(const Key& key, uint32_t bucket_count) {
   constexpr int ROTATION_STEP = 3;
   constexpr int ROTATION_PERIOD = 11;
+  constexpr int WORD_BITS = 32;
   uint32_t words[sizeof key / sizeof(uint32_t)];
   static_assert(sizeof words == sizeof key);
   std::memcpy(words, &key, sizeof key);
@@ -34,7 +35,7 @@ uint32_t hash_key_words(const Key& key, uint32_t bucket_count) {
   int place = 0;
   for (const uint32_t word : words) {
     const int rotation = ROTATION_STEP * (place++ % ROTATION_PERIOD);
-    hash ^= word << rotation | word >> (-rotation & 31);
+    hash ^= word << rotation | word >> ((WORD_BITS - rotation) % WORD_BITS);
   }
   return hash % bucket_count;
 }
