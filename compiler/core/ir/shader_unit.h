@@ -67,6 +67,25 @@ struct RewriteCounters {
   int removed_copies = 0;
 };
 
+// How often each folding rule has applied in the unit: statistics that no limit reads, kept for tests and inspection.
+struct RuleStatistics {
+  int saturate_folds = 0;
+  int identity_folds = 0;  // compares masked or tested as bits, halved compares summed, multiply-adds by one or a half
+  int abs_folds = 0;
+  int select_folds = 0;
+  int select_chain_folds = 0;
+  int dot_factorings = 0;
+  int chain_rewrites = 0;  // one for each gathering of a chain's constants, one for each long chain rebalanced
+  int constant_hoists = 0;
+  int mad_fusions = 0;
+  int mad_reassociations = 0;
+  int offset_mad_expansions = 0;
+  int component_sum_folds = 0;
+  int scale_pushes = 0;
+  int dot2_fusions = 0;
+  int branch_compare_folds = 0;
+};
+
 struct SamplerRecord {
   CoordinateMode coordinate_mode = CoordinateMode::UNSPECIFIED;
   TextureDimension dimension = TextureDimension::UNKNOWN;
@@ -177,6 +196,7 @@ class ShaderUnit {
   IndexedRanges indexed;
   UnitExports exports;
   RewriteCounters counters;
+  RuleStatistics statistics;
   StageLayout layout;
 
   PtrVector<IrInstruction> pinned_instructions;

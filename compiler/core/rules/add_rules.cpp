@@ -93,7 +93,7 @@ bool merge_scaled_compare_sum(IrInstruction& add) {
     if (half.is(Opcode::AND)) turn_mask_into_halves(*half);
   }
   add.output_scale = HALVES;
-  return replace_with(add, add.opcode(), {p.factor(1), q.factor(1)});
+  return replace_with(add, add.opcode(), {p.factor(1), q.factor(1)}) && counted(add.unit().statistics.identity_folds);
 }
 
 bool fuse_add_multiply(IrInstruction& add) {
@@ -104,7 +104,8 @@ bool fuse_add_multiply(IrInstruction& add) {
   return product.is_pure(Opcode::MUL, Opcode::MUL_IEEE) &&
          product.term().swizzle.components() == product->written_lanes() &&
          !updates_special_register_in_place(*addend.producer) && is_worth_fusing(add, *product, *addend.producer) &&
-         try_replace_with(add, fused_opcode(*product), {product.factor(1), product.factor(2), addend});
+         try_replace_with(add, fused_opcode(*product), {product.factor(1), product.factor(2), addend}) &&
+         counted(add.unit().statistics.mad_fusions);
 }
 
 bool fuse_add_multiply_simple(IrInstruction& add) {
@@ -114,7 +115,8 @@ bool fuse_add_multiply_simple(IrInstruction& add) {
         product.is_private(Opcode::MUL) || (product.is_private(Opcode::MUL_IEEE) && takes_strict_product(add));
     if (!fuses || product.term().absolute) continue;
     return replace_with(add, fused_opcode(*product),
-                        {product.factor(1), product.factor(2), term_of(add, other_source(k))});
+                        {product.factor(1), product.factor(2), term_of(add, other_source(k))}) &&
+           counted(add.unit().statistics.mad_fusions);
   }
   return false;
 }
@@ -179,7 +181,7 @@ bool reassociate_mad_chain(IrInstruction& add) {
     mad->set_swizzle(3, SWIZZLE_IDENTITY);
     replace_with(*product, Opcode::MAD, terms);
     clear_unread_source_channels(*mad);
-    return replace_with(add, Opcode::MOVE, {mad.term()});
+    return replace_with(add, Opcode::MOVE, {mad.term()}) && counted(add.unit().statistics.mad_reassociations);
   }
   return false;
 }

@@ -63,6 +63,11 @@ bool accepts_terms(IrInstruction& instruction, Opcode opcode, Sources terms);
 inline bool try_replace_with(IrInstruction& instruction, Opcode opcode, Sources terms) {
   return accepts_terms(instruction, opcode, terms) && replace_with(instruction, opcode, terms);
 }
+// Counts a rule that has applied in the unit's statistics. Answers true, for the rule to pass on.
+inline bool counted(int& statistic) {
+  ++statistic;
+  return true;
+}
 
 // A new temporary in front of the position.
 IrInstruction& compute_before(IrInstruction& position, Opcode opcode, Lanes lanes, Sources terms);

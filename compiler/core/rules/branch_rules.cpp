@@ -131,6 +131,7 @@ bool fold_branch_compare_of_select(IrInstruction& branch) {
 
   ShaderUnit& unit = branch.unit();
   ++unit.counters.select_rewrites;
+  ++unit.statistics.branch_compare_folds;
   const Kind kind = branch.stored_compare;
   const auto is_taken_for = [&](float result) { return evaluate_compare(kind, select.seen_as(result), *bound); };
   if (is_taken_for(*when_holds) == is_taken_for(*when_fails)) {

@@ -58,6 +58,7 @@ class ChainRewriter {
     const bool gathered = constants >= 2 && gather_constants();
     if (!gathered && link_count() < SHORTEST_UNBALANCED) return false;
     if (gathered && link_count() > 1) fold_innermost_link();
+    count_rebalancing(link_count());
 
     const Halves halves = is_long() && any_of(terms_, is_subtracted) ? added_and_subtracted() : halves_of(terms_);
     const Link link = link_of(halves);
@@ -79,7 +80,10 @@ class ChainRewriter {
   static bool is_subtracted(const ChainTerm& term) { return term.subtracted; }
 
   int link_count() const { return terms_.size() - 1; }
-  bool is_long() const { return link_count() >= unit_.compiler().limits.chain_length_limit; }
+  bool is_long(int links) const { return links >= unit_.compiler().limits.chain_length_limit; }
+  bool is_long() const { return is_long(link_count()); }
+  // A chain that is put together again counts as a rewrite only when it is long.
+  void count_rebalancing(int links) { unit_.statistics.chain_rewrites += is_long(links); }
 
   void collect_terms(int length) {
     Swizzle into_root = Swizzle::identity_on(lanes_);
@@ -113,6 +117,7 @@ class ChainRewriter {
     }
     const auto literal = unit_.target().lookup_literal_operand(unit_, *total, Swizzle::identity_on(lanes_));
     if (!literal) return false;
+    ++unit_.statistics.chain_rewrites;
 
     const ChainTerm innermost = terms_.take_last();
     int first = 0;
@@ -144,6 +149,7 @@ class ChainRewriter {
   Halves added_and_subtracted() {
     ChainTerms added(unit_.scratch()), subtracted(unit_.scratch());
     for (const ChainTerm& term : terms_) (term.subtracted ? subtracted : added).push_back(term);
+    count_rebalancing(subtracted.size());
     const auto total = [&](const ChainTerms& terms) { return terms.size() == 1 ? terms[0] : join(halves_of(terms)); };
     return {total(added), total(subtracted)};
   }
@@ -248,6 +254,7 @@ bool hoist_constant_into_link(IrInstruction& instruction, int link_source) {
     return false;
   }
 
+  ++instruction.unit().statistics.constant_hoists;
   const auto [a, b] = in_order(link_source, compute_lane_before(instruction, opcode, X, {inner_1, inner_2}), moved);
   if (instruction.is(Opcode::MAD)) return replace_with(instruction, Opcode::MAD, {a, b, instruction.source(3)});
   return replace_with(instruction, opcode, {a, b});

@@ -68,14 +68,15 @@ bool fold_and_of_compare(IrInstruction& mask) {
   const Expression test(mask, 1);
   if (!is_test(test) || !has_float_form(*test) || test->is_partial_write() || mask.has_result_modifier()) return false;
   return source_is_int_literal(mask, 2, static_cast<int32_t>(bits_of(1.0f))) && !test[1].has_modifier() &&
-         !test[2].has_modifier() && replace_with(mask, float_compare_opcode(compare_kind(*test)), {test[1], test[2]});
+         !test[2].has_modifier() && replace_with(mask, float_compare_opcode(compare_kind(*test)), {test[1], test[2]}) &&
+         counted(mask.unit().statistics.identity_folds);
 }
 
 bool fold_compare_with_all_ones(IrInstruction& equal) {
   return any_of(from_to(1, 2), [&](int k) {
     const Expression test(equal, other_source(k));
     return !equal.source(k).has_modifier() && source_is_int_literal(equal, k, -1) && is_test(test) &&
-           replace_with(equal, Opcode::MOVE, {test.term()});
+           replace_with(equal, Opcode::MOVE, {test.term()}) && counted(equal.unit().statistics.identity_folds);
   });
 }
 

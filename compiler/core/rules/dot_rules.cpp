@@ -28,7 +28,8 @@ bool factor_scalar_out_of_dot(IrInstruction& dot) {
     const int scalar = first_is_scalar ? 1 : 2;
     const IrOperand v = product.factor(other_source(scalar)), w = dot.source(other_source(k));
     return replace_with(dot, Opcode::MUL,
-                        {compute_lane_before(dot, dot.opcode(), lane, {v, w}), spread(product.factor(scalar))});
+                        {compute_lane_before(dot, dot.opcode(), lane, {v, w}), spread(product.factor(scalar))}) &&
+           counted(dot.unit().statistics.dot_factorings);
   }
   return false;
 }

@@ -48,7 +48,8 @@ bool expand_multiply_of_offset(IrInstruction& multiply) {
       const float offset = number_in(sum.addend(j)).value_or(0);
       if (std::fabs(offset) != 1) continue;
       const IrOperand x = sum.addend(other_source(j)), y = term_of(multiply, other_source(k));
-      return try_replace_with(multiply, Opcode::MAD, {k == 1 ? x : y, k == 1 ? y : x, y.negated_if(offset < 0)});
+      return try_replace_with(multiply, Opcode::MAD, {k == 1 ? x : y, k == 1 ? y : x, y.negated_if(offset < 0)}) &&
+             counted(multiply.unit().statistics.offset_mad_expansions);
     }
   }
   return false;
@@ -65,7 +66,8 @@ bool fold_multiply_of_component_sum(IrInstruction& multiply) {
       const IrOperand v = term_of(*dot, other_source(j));
       if (number_in(term_of(*dot, j)) != 1.0f || v.has_modifier()) continue;
       multiply.output_scale = dot->output_scale;
-      return replace_with(multiply, dot->opcode(), {v.negated_if(dot.term().negate), spread(scalar)});
+      return replace_with(multiply, dot->opcode(), {v.negated_if(dot.term().negate), spread(scalar)}) &&
+             counted(multiply.unit().statistics.component_sum_folds);
     }
   }
   return false;
@@ -91,6 +93,7 @@ bool push_power_of_two_multiplier(IrInstruction& mad) {
   if (scale == 0 || !reads_only_channels(x)) return false;
   if (!can_push_output_scale(*x.producer, scale, x.swizzle.components())) return false;
 
+  ++mad.unit().statistics.scale_pushes;
   push_output_scale(*x.producer, scale, x.swizzle.components());
   if (mad.unit().option_enabled(Option::OUTPUT_SCALE_PROPAGATION)) propagate_output_scale(*x.producer);
   return replace_with(mad, Opcode::ADD, {x.negated_if(factor < 0), mad.source(3)});
@@ -112,7 +115,8 @@ bool fold_mad_of_half_sum(IrInstruction& mad) {
       const IrOperand u = twice_the_share_of(other_source(j));
       --mad.output_scale;
       const bool u_goes_second = u.negate && !addend.negate;
-      return replace_with(mad, Opcode::ADD, {u_goes_second ? addend : u, u_goes_second ? u : addend});
+      return replace_with(mad, Opcode::ADD, {u_goes_second ? addend : u, u_goes_second ? u : addend}) &&
+             counted(mad.unit().statistics.identity_folds);
     }
   }
   return false;
@@ -122,13 +126,14 @@ bool fold_mad_by_one(IrInstruction& mad) {
   // (x * 1 + 0.5) * 2 is what the combiner makes of 2x + 1 on purpose.
   if (mad.output_scale == 1 && selects_number(term_of(mad, 3), 0.5f)) return false;
   return selects_number(term_of(mad, 2), 1) &&
-         replace_with(mad, Opcode::ADD, {mad.source(1).negated_if(mad.source(2).negate), mad.source(3)});
+         replace_with(mad, Opcode::ADD, {mad.source(1).negated_if(mad.source(2).negate), mad.source(3)}) &&
+         counted(mad.unit().statistics.identity_folds);
 }
 
 bool fuse_mads_to_dot2(IrInstruction& mad) {
   const Expression product(mad, 3);
   return product.is_pure(Opcode::MUL, Opcode::SCALAR_MUL) && !mad.has_extra_sources() &&
-         fuse_into_dot(mad, product, Opcode::DOT2_ADD);
+         fuse_into_dot(mad, product, Opcode::DOT2_ADD) && counted(mad.unit().statistics.dot2_fusions);
 }
 
 bool fuse_mad_dot2_to_dot3(IrInstruction& mad) {

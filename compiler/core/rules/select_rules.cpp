@@ -22,14 +22,15 @@ bool fold_min_max_to_saturate(IrInstruction& outer) {
   if (inner->is_partial_write() || inner->producer(1)->is_partial_write()) return false;
   if (!outer.unit().target().traits.allows_output_modifiers) return false;
   outer.saturate = true;
-  return replace_with(outer, Opcode::MOVE, {inner[1]});
+  return replace_with(outer, Opcode::MOVE, {inner[1]}) && counted(outer.unit().statistics.saturate_folds);
 }
 
 bool fold_min_max_to_abs(IrInstruction& instruction) {
   const IrOperand x = term_of(instruction, 1);
   return !instruction.is_partial_write() && !instruction.has_result_modifier() &&
          instruction.unit().target().traits.allows_compare_folding && same_term(x, -term_of(instruction, 2)) &&
-         replace_with(instruction, Opcode::MOVE, {x.abs().negated_if(instruction.is(Opcode::MIN))});
+         replace_with(instruction, Opcode::MOVE, {x.abs().negated_if(instruction.is(Opcode::MIN))}) &&
+         counted(instruction.unit().statistics.abs_folds);
 }
 
 bool fold_select_with_known_condition(IrInstruction& select) {
@@ -43,7 +44,8 @@ bool fold_select_with_known_condition(IrInstruction& select) {
     if (chosen.value_or(k) != k) return false;
     chosen = k;
   }
-  return chosen && replace_with(select, Opcode::MOVE, {term_of(select, *chosen)});
+  return chosen && replace_with(select, Opcode::MOVE, {term_of(select, *chosen)}) &&
+         counted(select.unit().statistics.select_folds);
 }
 
 bool turn_into_select_ge(IrInstruction& select) {
@@ -55,7 +57,8 @@ bool turn_into_select_ge(IrInstruction& select) {
 bool fold_select_to_abs(IrInstruction& select) {
   const IrOperand x = term_of(select, 1), a = term_of(select, 2);
   return !x.absolute && !a.absolute && same_apart_from_modifiers(x, a) && same_term(a, -term_of(select, 3)) &&
-         replace_with(select, Opcode::MOVE, {x.abs().negated_if(x.negate != a.negate)});
+         replace_with(select, Opcode::MOVE, {x.abs().negated_if(x.negate != a.negate)}) &&
+         counted(select.unit().statistics.abs_folds);
 }
 
 bool fold_select_of_half_offset(IrInstruction& select) {
@@ -75,7 +78,9 @@ bool fold_select_of_select(IrInstruction& select) {
   const std::optional<float> when_holds = number_in(inner[2]), when_fails = number_in(inner[3]);
   if (!when_holds || !when_fails) return false;
 
-  ++select.unit().counters.select_rewrites;
+  ShaderUnit& unit = select.unit();
+  ++unit.counters.select_rewrites;
+  ++unit.statistics.select_chain_folds;
   const auto chosen_by = [&](float condition) { return inner.seen_as(condition) >= 0 ? 2 : 3; };
   const int first = chosen_by(*when_holds), second = chosen_by(*when_fails);
   if (first == second) return replace_with(select, Opcode::MOVE, {term_of(select, first)});
