@@ -5,9 +5,10 @@
 namespace tessu::compiler {
 namespace {
 
-// The ifs directly within the new one have it for their parent.
+// The ifs directly within the new one have it for their parent, and an if or a call within leaves its arms not flat.
 void record_nesting(IfHeaderBlock& header) {
   for (Block* block = header.then_block; block != header.footer; block = block->next()) {
+    if (block->is_if_header() || block->is_call_block()) header.flat_arms = false;
     IfHeaderBlock* const inner = block->as<IfHeaderBlock>();
     if (inner && inner->parent == header.parent) inner->parent = &header;
   }

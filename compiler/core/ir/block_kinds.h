@@ -63,6 +63,8 @@ class IfHeaderBlock : public Block {
   IfFooterBlock* footer = nullptr;
   IfHeaderBlock* parent = nullptr;  // the if that was open when this one was
   bool chained = false;             // a jump out of the ifs within it lands behind it
+  bool flat_arms = true;            // no call and no other if lies within it
+  bool top_level = true;            // no other if was open when the program opened it
 };
 
 // LOOP_FOOTER jumps back; POST_LOOP_FOOTER is where the loop is left.

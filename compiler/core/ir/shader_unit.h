@@ -22,6 +22,7 @@ enum class UnitFlag : uint32_t {
   LINKED = 0x4,    // sources name their producers
   DETACHED = 0x8,  // and no longer their registers
   SSA_LEFT = 0x20,
+  HAS_REFLECTION = 0x80,  // the input program has a reflect instruction
   EXPORTS_LOWERED = 0x800,
   CONSTANTS_ASSIGNED = 0x4000,  // a new literal gets its hardware register at once
   CHANNELS_NARROWED = 0x8000,

@@ -41,7 +41,9 @@ void FlowBuilder::require(bool well_formed) const {
 }
 
 void FlowBuilder::open_if(IrInstruction& branch) {
-  auto& header = unit_->new_block<IfHeaderBlock>(branch, innermost_if());
+  IfHeaderBlock* const enclosing = innermost_if();
+  auto& header = unit_->new_block<IfHeaderBlock>(branch, enclosing);
+  if (enclosing) enclosing->flat_arms = header.top_level = false;
   bind_operands(branch);
   ifs_.push_back({&header, nullptr});
   if (innermost_loop()) ++innermost_loop()->open_ifs;
@@ -150,6 +152,7 @@ void FlowBuilder::call(int label) {
   SubrEntryBlock& callee = subroutine(label);
   auto& call = unit_->new_block<CallBlock>(&callee);
   callee.call_sites.push_back(&call);
+  if (IfHeaderBlock* enclosing = innermost_if()) enclosing->flat_arms = false;
   continue_behind(call);
 }
 

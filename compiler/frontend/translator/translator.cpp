@@ -38,6 +38,7 @@ TranslationRecord translate_input_shader(ShaderUnit& unit) {
   InputTokenReader reader(unit, {request.tokens, request.token_capacity});
 
   while (const InputInstruction* input = reader.scan_input()) {
+    if (input->opcode == il::Opcode::REFLECT) unit.flags.set(UnitFlag::HAS_REFLECTION);
     if (ends_stage(unit, input->opcode)) break;
     translate_instruction(translation, *input);
   }
