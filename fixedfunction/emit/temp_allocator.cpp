@@ -1,5 +1,7 @@
 #include "fixedfunction/emit/temp_allocator.h"
 
+#include <algorithm>
+
 namespace tessu::fft {
 namespace {
 
@@ -35,6 +37,7 @@ std::optional<FftTempRegister> TempAllocator::take(const Register& wanted) {
   uint8_t& used = used_lanes_[wanted.number()];
   if ((used & lanes_of(wanted)) != 0) return std::nullopt;
   used |= lanes_of(wanted);
+  registers_used_ = std::max(registers_used_, wanted.number() + 1);
   return wanted;
 }
 

@@ -24,11 +24,15 @@ class TempAllocator {
   std::optional<FftTempRegister> reserve_temp(int number) { return take(temporary(number)); }
   void free_temp(const FftTempRegister& temp);
 
+  // One more than the highest register ever taken: how many temporaries the program needs.
+  int registers_used() const { return registers_used_; }
+
  private:
   std::optional<FftTempRegister> take(const Register& wanted);
   std::optional<FftTempRegister> take_from(const Register& whole, TempKind kind);
 
   int register_count_;
+  int registers_used_ = 0;
   std::array<uint8_t, MAX_REGISTERS> used_lanes_ = {};
 };
 

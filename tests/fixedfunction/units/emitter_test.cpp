@@ -46,6 +46,22 @@ TEST(TempAllocator, HandsOutTheLowestFreeLanes) {
   EXPECT_EQ(next(TempKind::XYZ), "0xyz_");
 }
 
+TEST(TempAllocator, CountsEveryRegisterThatItHasEverGivenOut) {
+  TempAllocator allocator(32);
+  EXPECT_EQ(allocator.registers_used(), 0);
+  const auto first = allocator.alloc_temp(TempKind::ONE_LANE);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(allocator.registers_used(), 1);
+  ASSERT_TRUE(allocator.reserve_temp(5));
+  EXPECT_EQ(allocator.registers_used(), 6);
+
+  allocator.free_temp(temporary(5));
+  allocator.free_temp(*first);
+  EXPECT_EQ(allocator.registers_used(), 6);
+  EXPECT_TRUE(allocator.alloc_temp(TempKind::FULL));
+  EXPECT_EQ(allocator.registers_used(), 6);
+}
+
 TEST(FixedPrograms, AreTheseWords) {
   EXPECT_EQ(tokens_of(generate_fixed_pixel_program_1),
             (Tokens{1, 0x10200, 71, 0x40000, 0x10000, 71, 0x590000, 0x55, 0x40000, 40}));
