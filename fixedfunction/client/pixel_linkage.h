@@ -12,6 +12,7 @@ namespace tessu::fft {
 struct PixelLinkage {
   PixelInputs key;
   uint32_t number;
+  uint32_t sequence;
   MuPtr<PixelLinkage> next;
 };
 

@@ -16,6 +16,7 @@ struct PixelProgramState : CompiledPixelProgram {
   PixelProgramKey key{};
   PixelConstantLayout constants;
   const PixelLinkage* linkage = nullptr;  // The manager's, and as long-lived.
+  uint32_t sequence = 0;
   MuPtr<PixelProgramState> next;
 };
 

@@ -40,7 +40,7 @@ uint32_t hash_key_words(const Key& key, uint32_t bucket_count) {
   return hash % bucket_count;
 }
 
-// A Program has a `key`, and a `MuPtr<Program> next` that is the cache's to use.
+// A Program has a `key`, and a `uint32_t sequence` and a `MuPtr<Program> next` that are the cache's to use.
 template <typename Program>
 class ProgramCache {
  public:
@@ -66,10 +66,11 @@ class ProgramCache {
     return nullptr;
   }
 
-  // May free every program that was looked up before.
+  // May free every program that was looked up before. The program's sequence number is the count of programs in the
+  // cache once it is in, so it tells how many went in before it since the last flush.
   Program& insert_program(MuPtr<Program> program) {
     if (program_count_ > limits_.max_programs) flush_program_cache();
-    ++program_count_;
+    program->sequence = ++program_count_;
     return link(std::move(program));
   }
 

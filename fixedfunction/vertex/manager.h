@@ -18,6 +18,7 @@ struct VertexProgramState : CompiledVertexProgram {
   VertexProgramKey key{};
   VertexInputs inputs;
   VertexConstantLayout constants;
+  uint32_t sequence = 0;
   MuPtr<VertexProgramState> next;
 };
 

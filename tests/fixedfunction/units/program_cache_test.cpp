@@ -13,6 +13,7 @@ using Key = std::array<uint32_t, 2>;
 
 struct Program {
   Key key;
+  uint32_t sequence;
   MuPtr<Program> next;
 };
 
@@ -28,6 +29,7 @@ class Cache : public testing::Test {
     cache.insert_program(std::move(program));
   }
   bool holds(uint32_t word) { return cache.lookup_program({word, 0}) != nullptr; }
+  uint32_t sequence_of(uint32_t word) { return cache.lookup_program({word, 0})->sequence; }
 
   // These fall into one bucket at every size that the table takes.
   static uint32_t colliding(uint32_t index) { return index * 60; }
@@ -67,6 +69,17 @@ TEST_F(Cache, FlushesWhenAnInsertFindsMoreThanItsMaximum) {
   EXPECT_TRUE(holds(1000));
   EXPECT_FALSE(holds(0));
   EXPECT_EQ(host::live_allocations(), when_empty + 1);
+}
+
+TEST_F(Cache, NumbersItsProgramsInTheOrderTheyWentInSinceTheLastFlush) {
+  for (uint32_t word = 0; word <= LIMITS.max_programs; ++word) insert(word);
+  EXPECT_EQ(sequence_of(0), 1u);
+  EXPECT_EQ(sequence_of(LIMITS.max_programs), LIMITS.max_programs + 1);
+
+  insert(1000);
+  EXPECT_EQ(sequence_of(1000), 1u);
+  insert(1001);
+  EXPECT_EQ(sequence_of(1001), 2u);
 }
 
 }  // namespace
