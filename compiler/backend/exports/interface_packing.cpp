@@ -46,7 +46,8 @@ class InterfacePacking {
       : unit_(unit), slots_(slots), links_(links) {}
 
   void pack_interface_registers() {
-    const int needed = (distinct_value_count() + LANE_COUNT - 1) / LANE_COUNT;
+    unit_.exports.packed_values = distinct_value_count();
+    const int needed = (unit_.exports.packed_values + LANE_COUNT - 1) / LANE_COUNT;
     if (needed >= registers_in_use().size()) return;
 
     const bool keeps_order = unit_.target().traits.keeps_interface_order;
@@ -97,11 +98,16 @@ class InterfacePacking {
     slot.instruction->set_swizzle(1, slot.instruction->source(1).swizzle.with(lane, SELECT_NONE));
   }
 
-  void erase_empty_slots() {
+  // Answers how many there were.
+  int erase_empty_slots() {
+    int erased = 0;
     for (InterfaceSlot& slot : slots_) {
-      if (slot.lanes().empty()) slot.instruction->erase();
+      if (!slot.lanes().empty()) continue;
+      slot.instruction->erase();
+      ++erased;
     }
     slots_.remove_if([](const InterfaceSlot& slot) { return slot.lanes().empty(); });
+    return erased;
   }
 
   // The slot gives up the values that the keeper holds too.
@@ -125,7 +131,7 @@ class InterfacePacking {
         }
       }
     }
-    erase_empty_slots();
+    unit_.exports.removed_declarations += erase_empty_slots();
   }
 
   // The slot's lanes go, in order, to the lowest free lanes of the bucket.

@@ -153,6 +153,8 @@ void Spiller::relax(AllocatorState& state) {
     data_ = &unit.arena().make<SpillData>(unit.arena());
   }
 
+  int& largest_spill_count = unit.compiler().largest_spill_count;
+  largest_spill_count = max(largest_spill_count, state.spilled.count());
   const bool spills = state.spilled.count() > 0;
   if ((!spills && release_threshold_ == 0) || attempts_ >= unit.compiler().limits.allocation_attempt_limit) {
     unit.abort(ErrorCode::OUT_OF_REGISTERS);

@@ -56,6 +56,7 @@ class ShaderCompiler {
   CompilerSettings settings;
   CompilerLimits limits;
   RetryStrategy retry;
+  int largest_spill_count = 0;  // the most values that one round of allocation has marked for spilling
   OpcodeTable opcodes;
   ShaderUnit* unit = nullptr;
   // Two stages share one register space and one result. The public interface submits one program at a time.

@@ -50,9 +50,11 @@ struct UnitExports {
   IrInstruction* allocation = nullptr;
   IrInstruction* position_allocation = nullptr;
   Span<const InterfaceLink> links;  // see pack_interface_declarations
+  int packed_values = 0;            // the distinct values of the class packed last
+  int removed_declarations = 0;     // exports whose values all went to others
 };
 
-// How often each kind of rewrite has run, for comparison with the compiler's limits.
+// How often each kind of rewrite has run, most of them for comparison with the compiler's limits.
 struct RewriteCounters {
   int rewrites = 0;
   int substitutions = 0;
@@ -63,6 +65,7 @@ struct RewriteCounters {
   int move_propagations = 0;
   int select_rewrites = 0;
   int splits = 0;
+  int paired_issues = 0;  // instructions that took a result of their own cycle
   int unrolled_loops = 0;
   int copy_passes = 0;
   int removed_copies = 0;

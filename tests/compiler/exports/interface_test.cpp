@@ -55,6 +55,12 @@ class Interface : public testing::Test, public HandBuiltUnit {
       for (int lane : output.written_lanes()) entry.numbers[lane] = values.emplace_back(value_in(output, lane));
     }
     pack_interface_declarations(vertex, exports);
+    EXPECT_EQ(vertex.exports.packed_values, static_cast<int>(std::set(values.begin(), values.end()).size()));
+    if (!keeps_order) {
+      int left = 0;
+      for (const IrInstruction& output : vertex.exit().instructions()) left += is_export_instruction(output);
+      EXPECT_EQ(vertex.exports.removed_declarations, static_cast<int>(swizzles.size()) - left) << listing();
+    }
 
     std::set<int> registers;
     EXPECT_EQ(vertex.exports.links.size(), static_cast<int>(values.size()));

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "compiler/backend/regalloc/values/allocator_state.h"
 #include "compiler/core/registers/register_arrays.h"
 #include "tests/compiler/regalloc/scheduled_unit.h"
@@ -15,6 +17,7 @@ struct SpillingTarget : TestTarget {
   }
 
   void after_spill_hook(ShaderUnit& unit, AllocatorState& state) override {
+    most_spilled = std::max(most_spilled, state.spilled.count());
     if (++rounds <= idle_rounds) return;
     for_each_instruction(unit, [&](IrInstruction& value) {
       if (state.spilled.test(state.value_of(&value))) spill(value, *state.spill_data);
@@ -43,6 +46,7 @@ struct SpillingTarget : TestTarget {
 
   int idle_rounds = 0;  // in which it writes no code
   int rounds = 0;
+  int most_spilled = 0;  // by one round
   std::vector<IrInstruction*> spilled;
   std::vector<IrInstruction*> slots;
 };
@@ -64,6 +68,8 @@ TEST_F(Spilling, AttemptsGoOnUntilTheValuesFit) {
   ASSERT_GE(spilling.slots.size(), 3u);
   for (size_t i = 0; i < spilling.slots.size(); ++i) EXPECT_EQ(spilling.slots[i]->dest.number, static_cast<int>(i));
   EXPECT_EQ(get_scratch_array(unit()).index.size, static_cast<int>(spilling.slots.size()));
+  EXPECT_GT(spilling.most_spilled, 0);
+  EXPECT_EQ(shader_compiler().largest_spill_count, spilling.most_spilled);
 }
 
 TEST_F(Spilling, ARetrySpillsWhatIsCheapToComputeAgain) {

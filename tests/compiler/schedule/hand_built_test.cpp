@@ -32,6 +32,31 @@ TEST_F(Velkor, BudgetsFollowTheBusierUnit) {
   EXPECT_FALSE(model.prefer_pressure_mode(15, 16, 64));
 }
 
+TEST_F(Velkor, LaneCountsFollowTheTemporariesLeftToWrite) {
+  // The model lasts as long as its unit.
+  const auto lane_counts = [&] {
+    const IssueModel& model = target().issue_model();
+    return std::vector{model.lane_count(X), model.lane_count(Y), model.lane_count(Z), model.lane_count(W)};
+  };
+  IssueModel& model = target().issue_model();
+  SchedNode pair(unit().scratch(), add(Opcode::MIN, Lanes("xy"), {input(0), input(1)}));
+  SchedNode single(unit().scratch(), add(Opcode::RECIPROCAL, Lanes("y"), {input(2)}));
+  model.reset_issue_counts();
+  model.count_node(pair);
+  model.count_node(single);
+  EXPECT_EQ(lane_counts(), (std::vector{1, 2, 0, 0}));
+  model.uncount_node(pair);
+  EXPECT_EQ(lane_counts(), (std::vector{0, 1, 0, 0}));
+
+  // Every node that a block counts, it uncounts as it issues, whatever became of its instruction on the way.
+  start_over();
+  IrInstruction& wide = add(Opcode::MAD, ALL_LANES, {input(0), input(1), input(2)});
+  IrInstruction& narrow = add(Opcode::RECIPROCAL, Lanes("w"), {{wide, Swizzle::replicate(X)}});
+  output(add(Opcode::ADD, ALL_LANES, {wide, {narrow, Swizzle::replicate(W)}}));
+  ASSERT_EQ(check_schedule(), "");
+  EXPECT_EQ(lane_counts(), (std::vector{0, 0, 0, 0}));
+}
+
 TEST_F(Velkor, WritesOfOneValueMeetInOneRegisterInTheOrderOfIssue) {
   IrInstruction& slow = add(Opcode::MAX, ALL_LANES, {input(0), input(1)});
   IrInstruction& earlier = add(Opcode::MIN, Lanes("xy"), {slow, input(1)});
@@ -231,6 +256,7 @@ TEST_F(WideMachine, AResultInLaneWIsForwardedWithinItsCycle) {
     ASSERT_EQ(check_schedule(), "");
     EXPECT_EQ(group_of(reader), group_of(product));
     EXPECT_TRUE(reader.has(InstructionFlag::FORWARDED_TO_SECOND));
+    EXPECT_EQ(unit().counters.paired_issues, 1);
     EXPECT_GT(group_of(next), group_of(reader));
   }
 }

@@ -1,5 +1,6 @@
 #include "compiler/backend/schedule/model/issue_model.h"
 
+#include "compiler/core/ir/predicates.h"
 #include "compiler/core/ir/shader_unit.h"
 
 namespace tessu::compiler {
@@ -63,7 +64,10 @@ int IssueModel::score_budget(const SchedNode& node) const {
   return node.issue_class == IssueClass::SCALAR ? counts_.scalar : 0;
 }
 
-void IssueModel::count(IssueClass issue_class, bool pairable, int step) {
+void IssueModel::count(const IrInstruction& instruction, IssueClass issue_class, bool pairable, int step) {
+  if (writes_temp_register(instruction)) {
+    for (int lane : instruction.written_lanes()) lane_counts_[lane] += step;
+  }
   if (pairable && issue_class != IssueClass::BOTH) {
     counts_.pairable += step;
     return;

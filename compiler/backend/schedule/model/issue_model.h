@@ -2,6 +2,7 @@
 // which keeps the group that is being filled, and counts the work that each unit still has before it.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "compiler/backend/schedule/model/sched_node.h"
@@ -104,12 +105,17 @@ class IssueModel {
 
   // The work that is left.
 
-  void reset_issue_counts() { counts_ = {}; }
-  void count_node(const SchedNode& node) { count(node.issue_class, node.pairable, 1); }
-  void uncount_node(const SchedNode& node) { count(node.issue_class, node.pairable, -1); }
-  void count_instruction(const IrInstruction& instruction) {
-    count(issue_class(instruction), pairable_instruction(instruction), 1);
+  void reset_issue_counts() {
+    counts_ = {};
+    lane_counts_ = {};
   }
+  void count_node(const SchedNode& node) { count(*node.instruction, node.issue_class, node.pairable, 1); }
+  void uncount_node(const SchedNode& node) { count(*node.instruction, node.issue_class, node.pairable, -1); }
+  void count_instruction(const IrInstruction& instruction) {
+    count(instruction, issue_class(instruction), pairable_instruction(instruction), 1);
+  }
+  // Of the temporaries still to be written, those that write the lane.
+  int lane_count(int lane) const { return lane_counts_[lane]; }
   // The vector unit has more to do even if the scalar unit takes all that it can.
   bool vector_surplus() const { return counts_.vector - counts_.scalar > counts_.pairable; }
   // The fewest cycles in which the units could do it all.
@@ -128,9 +134,10 @@ class IssueModel {
 
  private:
   bool scalar_surplus() const { return counts_.scalar - counts_.vector > counts_.pairable; }
-  void count(IssueClass issue_class, bool pairable, int step);
+  void count(const IrInstruction& instruction, IssueClass issue_class, bool pairable, int step);
 
   UnitCounts counts_;
+  std::array<int, LANE_COUNT> lane_counts_ = {};
 };
 
 }  // namespace tessu::compiler

@@ -44,6 +44,7 @@ bool try_forwarding(SchedulerState& state, SchedNode& node) {
   const SchedEdge* edge = single_pair_producer(state, node);
   if (!edge || !state.model.accept_forwarded(node, edge->from->written_lanes().first() - Z)) return false;
 
+  ++state.unit.counters.paired_issues;
   IrInstruction& consumer = *node.instruction;
   const bool both = is_multiply_add(consumer);
   consumer.flags.set(InstructionFlag::FORWARDED_TO_FIRST, both || edge->reading.operand == 1);
