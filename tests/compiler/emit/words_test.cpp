@@ -119,5 +119,18 @@ TEST(Clauses, HoldSixWordsAndTheLastEndsTheProgram) {
   EXPECT_EQ(outline_of("wjw"), "exec1 jump exec_end1 exec_end ");
 }
 
+TEST(Clauses, CountTheWordsThatKeepBothUnitsBusy) {
+  test::TestCompiler test;
+  MicrocodeBuffer code(test.new_unit());
+  const AluPair add = vector(Opcode::ADD, {r(1), r(2)});
+  const AluPair exponent = scalar(Opcode::EXP2, {r(3)});
+  code.append_alu(add, ALWAYS);
+  code.append_alu(exponent, ALWAYS);
+  code.append_alu({add.vector, exponent.scalar}, ALWAYS);
+  code.append_alu({}, ALWAYS);
+  EXPECT_EQ(code.paired_count(), 1);
+  EXPECT_EQ(code.work_count(), 4);
+}
+
 }  // namespace
 }  // namespace tessu::compiler::velkor

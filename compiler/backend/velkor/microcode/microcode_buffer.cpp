@@ -20,6 +20,7 @@ AluFetchWord side_by_side(const FlowWord& first, const FlowWord& second) {
 MicrocodeBuffer::MicrocodeBuffer(ShaderUnit& unit) : unit_(unit), flow_(unit.scratch()), work_(unit.scratch()) {}
 
 void MicrocodeBuffer::append_alu(const AluPair& pair, PredicateMode predicate) {
+  paired_count_ += pair.vector && pair.scalar;
   append_work(encode_alu_word(pair, predicate), 0);
 }
 

@@ -41,6 +41,8 @@ class MicrocodeBuffer {
   int flow_count() const { return flow_.size(); }
   int work_count() const { return work_.size(); }
   int fetch_count() const { return fetch_count_; }
+  // Of the ALU words, those that keep both units busy.
+  int paired_count() const { return paired_count_; }
   bool begins_with_fetch() const;
 
  private:
@@ -51,6 +53,7 @@ class MicrocodeBuffer {
   Vector<FlowWord> flow_;
   Vector<AluFetchWord> work_;
   int fetch_count_ = 0;
+  int paired_count_ = 0;
 
   int clause_length_ = 0;
   uint32_t clause_slots_ = 0;
