@@ -47,6 +47,10 @@ void InputTokenReader::load_request_constants() {
   for (const uint32_t value : request.bool_constants.of(unit_->kind)) {
     constants_.record_boolean_literal(key++, value != 0);
   }
+  key = 0;
+  for (const RequestVectorConstant& constant : request.vector_constants.of(unit_->kind)) {
+    constants_.record_int_literal(key++, bit_cast<ChannelValues>(constant.values));
+  }
   for (const RequestLiteral& literal : request.literals.of(unit_->kind)) {
     constants_.record_float_literal(literal.key, bit_cast<ChannelValues>(literal.values));
   }
@@ -126,7 +130,9 @@ InputTokenReader::Verdict InputTokenReader::record_definition() {
   const InputOperand& constant = current_.destination;
   if (constant.type == il::RegisterType::BOOLEAN_CONSTANT) {
     constants_.record_boolean_literal(constant.number, current_.words[0] != 0);
-  } else if (constant.type == il::RegisterType::FLOAT_CONSTANT && current_.opcode == Op::DEFINE) {
+  } else if (current_.opcode == Op::DEFINE && constant.type == il::RegisterType::INTEGER_CONSTANT) {
+    constants_.record_int_literal(constant.number, current_.words);
+  } else if (current_.opcode == Op::DEFINE && constant.type == il::RegisterType::FLOAT_CONSTANT) {
     constants_.record_float_literal(constant.number, current_.words);
   }
   return Verdict::DELIVER;

@@ -9,10 +9,11 @@ namespace tessu::compiler {
 
 class KnownConstants {
  public:
-  explicit KnownConstants(Arena& arena) : booleans_(arena), floats_(arena) {}
+  explicit KnownConstants(Arena& arena) : booleans_(arena), integers_(arena), floats_(arena) {}
 
   // A later record of a register hides an earlier one.
   void record_boolean_literal(int key, bool value) { booleans_.push_back({key, value}); }
+  void record_int_literal(int key, const ChannelValues& values) { integers_.push_back({key, values}); }
   void record_float_literal(int key, const ChannelValues& values) { floats_.push_back({key, values}); }
 
   // Whether an IF_BOOLEAN or an IF_COMPARE takes its then arm; nothing when only running it can tell.
@@ -30,6 +31,8 @@ class KnownConstants {
   std::optional<float> lookup_literal(const InputOperand& source) const;
 
   Vector<Entry<bool>> booleans_;
+  // Recorded like the others, though no branch that the reader decides compares integers.
+  Vector<Entry<ChannelValues>> integers_;
   Vector<Entry<ChannelValues>> floats_;
 };
 
