@@ -1,7 +1,9 @@
 // What translation leaves for the passes that complete the representation. It lives in the scratch arena.
 #pragma once
 
-#include "compiler/core/ir/block_kinds.h"
+#include <array>
+
+#include "compiler/core/ir/shader_unit.h"
 #include "compiler/core/operands/register_range.h"
 
 namespace tessu::compiler {
@@ -10,8 +12,12 @@ namespace tessu::compiler {
 inline constexpr int FUNCTION_END_LABEL = 0;
 
 struct TranslationRecord {
-  explicit TranslationRecord(Arena& arena)
-      : pending_jumps(arena), loop_break_blocks(arena), loop_continue_blocks(arena) {}
+  TranslationRecord(Arena& arena, int sampler_count)
+      : pending_jumps(arena),
+        loop_break_blocks(arena),
+        loop_continue_blocks(arena),
+        declared_samplers(arena, sampler_count),
+        constant_buffer_sizes(arena) {}
 
   // Each is the last instruction of an arm or of a loop body.
   PtrVector<IrInstruction> pending_jumps;
@@ -31,6 +37,13 @@ struct TranslationRecord {
   // The same two, as its declarations of single registers span them.
   RegisterRange declared_register_range;
   RegisterRange declared_vertex_input_range;
+
+  // What the program declares and no later step of this compiler reads: which samplers it declares, the size of each
+  // constant buffer, the defaults of the lanes of registers other than temporaries, and the control of OPCODE_122.
+  BitSet declared_samplers;
+  Vector<int> constant_buffer_sizes;
+  std::array<DefaultValue, LANE_COUNT> register_defaults{};
+  uint32_t opcode_122_control = 1;
 };
 
 }  // namespace tessu::compiler

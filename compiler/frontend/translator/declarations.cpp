@@ -56,11 +56,12 @@ void declare_input_range(Translation& translation, const InputInstruction& input
 }
 
 void declare_lane_codes(Translation& translation, const InputInstruction& input) {
-  if (input.destination.type != Type::TEMPORARY) return;
+  std::array<DefaultValue, LANE_COUNT>& defaults = input.destination.type == Type::TEMPORARY
+                                                       ? translation.unit.temporary_defaults
+                                                       : translation.record.register_defaults;
   const il::LaneImports::Lanes codes = il::LaneImports::get(input.control);
   for (int lane : ALL_LANES) {
-    if (codes[lane] == il::LaneImport::USED) continue;
-    translation.unit.temporary_defaults[lane] = DefaultValue{number_of(codes[lane])};
+    if (codes[lane] != il::LaneImport::USED) defaults[lane] = DefaultValue{number_of(codes[lane])};
   }
 }
 
@@ -116,12 +117,17 @@ void declare_sampler(Translation& translation, const InputInstruction& input) {
                                       CoordinateMode::UNNORMALISED, CoordinateMode::UNSPECIFIED};
   const int sampler = Control::Sampler::get(input.control);
   if (sampler >= translation.target.limits.resource_count) translation.unit.abort(ErrorCode::RESOURCE_LIMIT);
+  translation.record.declared_samplers.set(sampler);
 
   SamplerRecord& record = translation.unit.samplers[sampler];
   record.coordinate_mode = MODES[number_of(Control::Coordinates::get(input.control))];
   record.scales_result = Control::ScalesResult::get(input.control);
   const auto dimension = TextureDimension{number_of(Control::Dimension::get(input.control))};
   if (dimension != TextureDimension::UNKNOWN) record.dimension = dimension;
+}
+
+void keep_opcode_122_control(Translation& translation, const InputInstruction& input) {
+  translation.record.opcode_122_control = input.control;
 }
 
 void declare_array(Translation& translation, const InputInstruction& input) {
@@ -136,6 +142,7 @@ void declare_array(Translation& translation, const InputInstruction& input) {
 
   if (operand.type == Type::CONSTANT_BUFFER) {
     array.number += translation.resource_bases().constant_buffer;
+    translation.record.constant_buffer_sizes.at(array.number) = size;
   } else {
     reserve_register_array_id(unit, array.number);
     unit.arrays.sizes.at(array.number) = size;

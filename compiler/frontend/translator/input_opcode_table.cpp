@@ -177,6 +177,7 @@ constexpr InputOpcodeEntry INPUT_OPCODE_TABLE[] = {
     {Op::DECLARE_INTERFACE_OUTPUT, declare_interface_output},
     {Op::DECLARE_SAMPLER, declare_sampler},
     {Op::DECLARE_ARRAY, declare_array},
+    {Op::OPCODE_122, keep_opcode_122_control},
     {Op::DEFINE, define_constant},
     {Op::DEFINE_BOOLEAN, define_constant},
     {Op::DECLARE_VERTEX_INPUT, declare_vertex_input},

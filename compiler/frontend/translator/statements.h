@@ -11,7 +11,7 @@ using Statement = void(Translation&, const InputInstruction&);
 
 // declarations.cpp
 Statement declare_input_range, declare_lane_codes, declare_pixel_input, declare_interface_input;
-Statement declare_interface_output, declare_sampler, declare_array;
+Statement declare_interface_output, declare_sampler, declare_array, keep_opcode_122_control;
 
 // vertex_streams.cpp
 Statement declare_vertex_input, fetch_vertex, write_stream;

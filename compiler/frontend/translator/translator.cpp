@@ -8,7 +8,8 @@ namespace tessu::compiler {
 namespace {
 
 bool may_stand_between_functions(il::Opcode opcode) {
-  return is_one_of(opcode, il::Opcode::SUBROUTINE, il::Opcode::END_SUBROUTINE, il::Opcode::END_MAIN);
+  return is_one_of(opcode, il::Opcode::SUBROUTINE, il::Opcode::END_SUBROUTINE, il::Opcode::END_MAIN,
+                   il::Opcode::OPCODE_122);
 }
 
 bool ends_stage(const ShaderUnit& unit, il::Opcode opcode) {
@@ -33,7 +34,7 @@ void translate_instruction(Translation& translation, const InputInstruction& inp
 
 TranslationRecord translate_input_shader(ShaderUnit& unit) {
   const CompileRequest& request = unit.compiler().request();
-  TranslationRecord record(unit.scratch());
+  TranslationRecord record(unit.scratch(), unit.target().limits.resource_count);
   Translation translation(unit, record);
   InputTokenReader reader(unit, {request.tokens, request.token_capacity});
 

@@ -1,7 +1,9 @@
 // What the Velkor target never reaches: other stages, memory, and the expansions of integer and resource operations.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "compiler/core/flow/register_use.h"
 #include "compiler/core/registers/integer_division.h"
@@ -150,6 +152,31 @@ TEST_F(OtherTargets, ArraysAreIndexed) {
   EXPECT_EQ(write.source(2).value->first_definition()->literal.keys[write.source(2).swizzle[X]].bits, 12u);
   EXPECT_EQ(only(Opcode::LOOP_INDEX).dest.file, RegisterFile::TRI);
   EXPECT_EQ(count(Opcode::SET_RESOURCE_INDEX), 1);
+}
+
+TEST_F(OtherTargets, TheTranslationKeepsWhatTheProgramDeclares) {
+  set_program(assemble("ps; dcl_sampler(3); dcl_array cb2[16]; dcl_lanes(0x26) t0; op122(5); mov colour, c0"));
+  new_unit(ShaderKind::PIXEL);
+  std::vector<int> samplers;
+  int buffer_size = 0;
+  std::array<DefaultValue, LANE_COUNT> register_defaults{};
+  uint32_t opcode_122_control = 0;
+  ASSERT_EQ(run([&] {
+              const TranslationRecord record = translate_input_shader(unit());
+              for (int sampler : record.declared_samplers) samplers.push_back(sampler);
+              buffer_size = record.constant_buffer_sizes[2];
+              register_defaults = record.register_defaults;
+              opcode_122_control = record.opcode_122_control;
+            }),
+            ErrorCode::NONE);
+
+  EXPECT_EQ(samplers, std::vector<int>{3});
+  EXPECT_EQ(buffer_size, 16);
+  using Default = DefaultValue;
+  EXPECT_EQ(register_defaults, (std::array{Default::ONE, Default::ZERO, Default::ONE, Default::UNDEFINED}));
+  // Only a temporary's declaration says what its unwritten lanes read.
+  EXPECT_EQ(unit().temporary_defaults, (std::array<Default, LANE_COUNT>{}));
+  EXPECT_EQ(opcode_122_control, 5u);
 }
 
 TEST_F(OtherTargets, PrimitivesGatherTheirVerticesOnce) {
