@@ -86,6 +86,7 @@ void hoist(IrInstruction& instruction) {
   Block& target = earliest_block(instruction);
   if (target.weight >= instruction.block()->weight) return;
   target.append(instruction);
+  ++target.unit().statistics.hoisted_instructions;
   if (is_memory_or_fetch(instruction)) target.flags.set(BlockFlag::HAS_FETCH);
 }
 

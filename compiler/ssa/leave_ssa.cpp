@@ -48,6 +48,7 @@ IrInstruction& insert_ssa_copy(Block& place, Lanes lanes, const IrOperand& value
   copy.flags.set(InstructionFlag::PHI_COPY);
   copy.flags.set(InstructionFlag::CLAUSE_BOUNDARY, place.unit().target().group_counter().is_fetch(*value.producer));
   if (!lanes.full() && can_issue_with_previous(copy)) copy.prev()->flags.set(InstructionFlag::GROUPED);
+  ++place.unit().statistics.phi_copies;
   return copy;
 }
 

@@ -163,7 +163,9 @@ void remove_unreachable_blocks(ShaderUnit& unit) {
     while (block.successor()) remove_edge(block, *block.successor());
     const bool still_named =
         block.is_region_footer() ? reachable.test(header_of(block).id()) : block.is_subroutine_exit();
-    if (!still_named) block.erase();
+    if (still_named) continue;
+    block.erase();
+    ++unit.statistics.removed_blocks;
   }
 }
 

@@ -71,8 +71,27 @@ struct RewriteCounters {
   int removed_copies = 0;
 };
 
-// How often each folding rule has applied in the unit: statistics that no limit reads, kept for tests and inspection.
-struct RuleStatistics {
+// What the passes and the folding rules did in the unit, for tests and for whoever studies a compile. Unlike the
+// rewrite counters, nothing bounds these.
+struct UnitStatistics {
+  int propagated_sources = 0;     // that read a constant or an input through a copy, and now read it directly
+  int replaced_instructions = 0;  // by an earlier one that computes the same, phis apart
+  int swizzled_moves = 0;         // instructions that became moves of an earlier result held in other channels
+  int matching_moves = 0;         // instructions that became moves of an earlier result holding their channels
+  int hoisted_instructions = 0;   // into a block that runs less often
+  int phi_copies = 0;             // made on leaving SSA form, with those that break a cycle among them
+  int removed_blocks = 0;         // that nothing could reach
+  int loops_seen = 0;             // by the first unrolling, before any loop went
+  int unrolled_before_ssa = 0;    // loops, in full or by four
+  int single_pass_loops = 0;      // unwrapped into straight code
+  int hardware_loops = 0;         // given a count
+  int counted_at_run_time = 0;    // of those, the loops whose count is worked out from registers
+  int condition_compares = 0;     // made when an if with a compare-and-branch became straight code
+  int phi_selects = 0;            // of the footers of ifs that became straight code, the phis made selects
+  int phi_moves = 0;              // and those made moves, the condition being known
+  int literal_mixes = 0;          // gatherings of a value with constant channels
+
+  // How often each folding rule applied.
   int saturate_folds = 0;
   int identity_folds = 0;  // compares masked or tested as bits, halved compares summed, multiply-adds by one or a half
   int abs_folds = 0;
@@ -200,7 +219,7 @@ class ShaderUnit {
   IndexedRanges indexed;
   UnitExports exports;
   RewriteCounters counters;
-  RuleStatistics statistics;
+  UnitStatistics statistics;
   StageLayout layout;
 
   PtrVector<IrInstruction> pinned_instructions;

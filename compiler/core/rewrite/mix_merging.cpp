@@ -80,6 +80,7 @@ IrInstruction& create_mix_with_literals(IrOperand value, LiteralLanes literals) 
   IrInstruction& mix = unit.new_instruction(Opcode::MIX, value.swizzle.used_lanes() | literals.lanes, {value});
   mix.number_by_id(RegisterFile::MIX);
   if (pinned) unit.pin(mix);
+  ++unit.statistics.literal_mixes;
   for (int lane : literals.lanes) {
     const LiteralKey key{LiteralKind::FLOAT, literals.values[lane]};
     const Lanes sharing = literals.holding(key.bits);

@@ -78,6 +78,7 @@ Condition create_condition_compare(const IrInstruction& branch, Block& place) {
   IrInstruction& compare = place.append(
       branch.unit().new_instruction(relation.compare, Lanes("x"), {tested_value(branch, 1), tested_value(branch, 2)}));
   if (relation.swaps_operands) compare.swap_sources(1, 2);
+  ++compare.unit().statistics.condition_compares;
   return {{compare, Swizzle::replicate(X)}, CompareKind::NOT_EQUAL};
 }
 
@@ -95,8 +96,10 @@ void create_phi_select(IrInstruction& phi, const Condition& condition, const IfH
     const bool takes_first =
         evaluate_compare(phi.unit().opcode_info(relation.select).compare_kind, known->as_float(), 0.0f);
     phi.rebuild(Opcode::MOVE, {takes_first ? first : second});
+    ++phi.unit().statistics.phi_moves;
   } else {
     phi.rebuild(relation.select, {condition.value.swizzled(own_lanes), first, second});
+    ++phi.unit().statistics.phi_selects;
   }
 }
 

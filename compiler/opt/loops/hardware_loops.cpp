@@ -119,6 +119,8 @@ bool form_hardware_loop(LoopHeaderBlock& loop) {
     if (!number) return false;
 
     give_count(loop, *info, *number);
+    ++loop.unit().statistics.hardware_loops;
+    loop.unit().statistics.counted_at_run_time += info->params.has_value();
     repeat_last_pass_behind(loop, *exit);
     fold_constant_if_region(*exit->test, !exit->in_then_arm);
     replace_phis_by_copies(*loop.post_footer);

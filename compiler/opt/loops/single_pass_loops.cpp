@@ -19,8 +19,10 @@ bool leaves_after_one_pass(const LoopHeaderBlock& loop) {
 void unwrap_single_pass_loops(ShaderUnit& unit) {
   if (!unit.option_enabled(Option::SINGLE_PASS_LOOPS) || unit.has(UnitFlag::INDEX_OUTSIDE_LOOP)) return;
   for (LoopHeaderBlock* loop : loops_from_last(unit)) {
-    if (leaves_after_one_pass(*loop) && is_sure_to_run(*loop) && LoopIndexUses(*loop, body_blocks(*loop)).empty())
+    if (leaves_after_one_pass(*loop) && is_sure_to_run(*loop) && LoopIndexUses(*loop, body_blocks(*loop)).empty()) {
       dissolve_loop(*loop);
+      ++unit.statistics.single_pass_loops;
+    }
   }
 }
 

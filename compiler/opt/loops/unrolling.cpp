@@ -106,6 +106,13 @@ bool unroll_loop(LoopHeaderBlock& loop) {
   return true;
 }
 
+// The first unrolling that runs counts the loops that the program came with.
+PtrVector<LoopHeaderBlock> loops_counted_once(ShaderUnit& unit) {
+  PtrVector<LoopHeaderBlock> loops = loops_from_last(unit);
+  if (unit.statistics.loops_seen <= 0) unit.statistics.loops_seen = loops.size();
+  return loops;
+}
+
 bool unrolling_is_allowed(const ShaderUnit& unit) {
   // A subroutine that reads the index of its caller's loop needs that loop to stay.
   return unit.compiler().retry.unroll_limit > 0 && !unit.has(UnitFlag::INDEX_OUTSIDE_LOOP) &&
@@ -118,11 +125,12 @@ bool unroll_loops(ShaderUnit& unit) {
   if (!unrolling_is_allowed(unit)) return false;
 
   bool unrolled = false;
-  for (LoopHeaderBlock* loop : loops_from_last(unit)) {
+  for (LoopHeaderBlock* loop : loops_counted_once(unit)) {
     if (unit.is_linked() && unit.counters.unrolled_loops >= unit.compiler().limits.def_use_unroll_limit) break;
     if (!unroll_loop(*loop)) continue;
     unrolled = true;
     unit.counters.unrolled_loops += unit.is_linked();
+    unit.statistics.unrolled_before_ssa += !unit.is_linked();
   }
   if (unrolled && unit.is_linked()) {
     remove_uncalled_subroutines(unit);
@@ -132,9 +140,10 @@ bool unroll_loops(ShaderUnit& unit) {
 }
 
 void unroll_loops_by_four(ShaderUnit& unit, PtrVector<JumpBlock>& breaks, PtrVector<JumpBlock>& continues) {
-  for (LoopHeaderBlock* loop : loops_from_last(unit)) {
+  for (LoopHeaderBlock* loop : loops_counted_once(unit)) {
     if (!loop->open_ended || loop->break_count == 1 || !body_falls_into_footer(*loop)) continue;
     if (unroll_exceeds_budget(*loop, OPEN_LOOP_FACTOR)) continue;
+    ++unit.statistics.unrolled_before_ssa;
 
     BodyCopier copier(*loop);
     for (int copy = 1; copy < OPEN_LOOP_FACTOR; ++copy) {

@@ -38,6 +38,7 @@ bool propagate_copy(IrInstruction& reader, int k) {
     return false;
   }
   reader.set_source(k, original);
+  ++reader.unit().statistics.propagated_sources;
   return true;
 }
 

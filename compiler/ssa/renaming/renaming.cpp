@@ -187,7 +187,10 @@ class Renamer {
     numbering_.finish_value_state(state);
     if (simplifies_) record_value_classes(numbering_, state);
 
-    if (IrInstruction* equivalent = reuse_.find_equivalent(state)) return replace(instruction, *equivalent);
+    if (IrInstruction* equivalent = reuse_.find_equivalent(state)) {
+      ++unit_.statistics.replaced_instructions;
+      return replace(instruction, *equivalent);
+    }
     if (reuse_.rewrite_as_move(state) && fold_plain_move(instruction)) return;
     reuse_.add_holder(state);
   }

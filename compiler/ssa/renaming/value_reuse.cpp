@@ -72,11 +72,13 @@ bool ValueReuse::rewrite_as_move(const ValueState& state) {
 
   std::optional<IrOperand> value;
   if (unit.option_enabled(Option::SWIZZLED_MATCHES)) value = find_swizzled_match(state);
+  int& tally = value ? unit.statistics.swizzled_moves : unit.statistics.matching_moves;
   if (!value && unit.option_enabled(Option::SIMPLIFIER)) value = find_matching_lanes(state);
   if (!value) return false;
 
   replace_with_value_move(instruction, *value);
   ++unit.counters.rewrites;
+  ++tally;
   return true;
 }
 

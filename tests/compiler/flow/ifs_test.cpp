@@ -34,9 +34,10 @@ TEST_F(IfsTest, IfsAreConvertedMergedOrRemovedOnlyWhereThatIsSafeAndPays) {
     const char* what;
     const char* body;
     int ifs;
+    int selects = 0;  // made of the phis of converted ifs
   } cases[] = {
       {"a choice by a texture",
-       "sample(0) r0, t0; if_gt r0.x, c9.y; mov r1, t1; else; mov r1, c1; endif; mov colour, r1", 0},
+       "sample(0) r0, t0; if_gt r0.x, c9.y; mov r1, t1; else; mov r1, c1; endif; mov colour, r1", 0, 1},
       {"a choice by constants", "if_gt c0.x, c9.y; mov r1, t1; else; mov r1, c1; endif; mov colour, r1", 1},
       {"an arm that computes", "sample(0) r0, t0; mov r1, t1; if_gt r0.x, c9.y; mul r1, t1, c1; endif; mov colour, r1",
        1},
@@ -55,9 +56,10 @@ TEST_F(IfsTest, IfsAreConvertedMergedOrRemovedOnlyWhereThatIsSafeAndPays) {
        "mul r2, t1, c2; endif; add colour, r1, r2",
        2},
   };
-  for (const auto& [what, body, ifs] : cases) {
+  for (const auto& [what, body, ifs, selects] : cases) {
     EXPECT_EQ(optimise(body), "") << what;
     EXPECT_EQ(count(BlockKind::IF_HEADER), ifs) << what << "\n" << listing();
+    EXPECT_EQ(unit().statistics.phi_selects, selects) << what;
   }
 }
 

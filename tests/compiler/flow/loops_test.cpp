@@ -52,6 +52,7 @@ TEST_F(CountedLoopsTest, TheCountIsTheOneThatTheProgramWouldReach) {
     ASSERT_EQ(check(program(bounds, test)), "");
     EXPECT_EQ(loop()->loop_constant_count(), count) << bounds << " " << test << "\n" << listing();
     EXPECT_EQ(loop()->break_count, count == LEFT_OPEN ? 1 : 0);
+    EXPECT_EQ(unit().statistics.hardware_loops, count == LEFT_OPEN ? 0 : 1);
   }
 }
 
@@ -82,6 +83,8 @@ TEST_F(CountedLoopsTest, ALimitInAConstantIsLeftForTheDriverToCount) {
   EXPECT_EQ(params->limit_register, 3);
   EXPECT_EQ(params->limit_channel, Z);
   EXPECT_EQ(params->loop_count, 255);
+  EXPECT_EQ(unit().statistics.hardware_loops, 1);
+  EXPECT_EQ(unit().statistics.counted_at_run_time, 1);
 
   std::string from_constant = program("0, 0, 1", "breakif_ge r0.x, c3.z");
   from_constant.replace(from_constant.find("c9.x"), 4, "c5.y");

@@ -114,6 +114,8 @@ TEST_F(Unrolling, RefusesWhatIsUnknownOrTooLarge) {
   const std::string loop = "loop; max r0, r0.yzwx, v1; min r0, r0, v0; endloop";
   EXPECT_EQ(loops_left_of(program(loop, "", counting("200"))), 0);
   EXPECT_EQ(shader_compiler().retry.largest_unroll_product, 200 * 4);
+  EXPECT_EQ(unit().statistics.loops_seen, 1);
+  EXPECT_EQ(unit().statistics.unrolled_before_ssa, 1);
   EXPECT_EQ(check_unrolling_in_ssa_form(assemble(program(loop, "", counting("200")))), "");
   EXPECT_EQ(count_loops(), 1);
 
@@ -143,18 +145,20 @@ TEST_F(Unrolling, ALoopThatAlwaysBreaksIsItsBody) {
     const char* body;
     const char* definitions;
     int loops;
+    int unwrapped;
   } cases[] = {
-      {"step; if_gt r0.x, r0.y; step; endif; break", "def i0, 3, 0, 1, 0;", 0},
-      {"loop; step; breakif_gt r0.x, r0.y; endloop; break", "def i0, 3, 0, 1, 0;", 1},
-      {"step; continueif_gt r0.x, r0.y; break", "def i0, 3, 0, 1, 0;", 1},
-      {"add r0, r0, c0[loop]; break", "def i0, 3, 2, 1, 0;", 1},
-      {"step; break", "def i0, 0, 0, 1, 0;", 1},
-      {"step; break", "", 1},
+      {"step; if_gt r0.x, r0.y; step; endif; break", "def i0, 3, 0, 1, 0;", 0, 1},
+      {"loop; step; breakif_gt r0.x, r0.y; endloop; break", "def i0, 3, 0, 1, 0;", 1, 1},
+      {"step; continueif_gt r0.x, r0.y; break", "def i0, 3, 0, 1, 0;", 1, 0},
+      {"add r0, r0, c0[loop]; break", "def i0, 3, 2, 1, 0;", 1, 0},
+      {"step; break", "def i0, 0, 0, 1, 0;", 1, 0},
+      {"step; break", "", 1, 0},
   };
-  for (const auto& [body, definitions, loops] : cases) {
+  for (const auto& [body, definitions, loops, unwrapped] : cases) {
     const std::string text = program(std::string("loop;") + body + "; endloop; step", "", definitions);
     EXPECT_EQ(check(text, Pass::BUILD_SSA), "");
     EXPECT_EQ(loops_left_of(text), loops) << body;
+    EXPECT_EQ(unit().statistics.single_pass_loops, unwrapped) << body;
   }
 }
 
@@ -167,6 +171,7 @@ TEST_F(Unrolling, AnOpenLoopRunsItsBodyFourTimesInAPass) {
                                   "", "def c20, 0.75, 1, 0, 6.5;")),
               "");
     first_loop().open_ended = true;
+    const int unrolled_before = unit().statistics.unrolled_before_ssa;
     EXPECT_EQ(check_rewrite([&] {
                 PtrVector<JumpBlock> breaks(unit().scratch()), continues(unit().scratch());
                 unroll_loops_by_four(unit(), breaks, continues);
@@ -176,6 +181,7 @@ TEST_F(Unrolling, AnOpenLoopRunsItsBodyFourTimesInAPass) {
               }),
               "");
     EXPECT_EQ(count(Opcode::MAD), copies);
+    EXPECT_EQ(unit().statistics.unrolled_before_ssa - unrolled_before, copies > 1 ? 1 : 0);
     EXPECT_EQ(first_loop().break_count, count(BlockKind::BREAK));
     EXPECT_LE(count(BlockKind::BREAK), 3);
   }

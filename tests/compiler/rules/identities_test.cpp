@@ -218,27 +218,27 @@ TEST_F(VetoedRules, ShapeBranches) {
 
 // A rule counts itself once in the unit's statistics when it applies, and not at all when it is refused.
 TEST_F(VetoedRules, CountWhatApplies) {
-  using Statistic = int compiler::RuleStatistics::*;
-  using compiler::RuleStatistics;
+  using Statistic = int compiler::UnitStatistics::*;
+  using compiler::UnitStatistics;
   struct Count {
     const char* formula;
     Statistic statistic;
     int applications;
   };
   const Count counts[] = {
-      {"max(min(a, 1), 0)", &RuleStatistics::saturate_folds, 1},
-      {"max(min(a, 2), 0)", &RuleStatistics::saturate_folds, 0},
-      {"select_greater_equal(select_greater_equal(a, -1, 1), b, c)", &RuleStatistics::select_chain_folds, 1},
-      {"add(add(a, 1), 2)", &RuleStatistics::chain_rewrites, 1},
-      {"add(add(a, 1), [4 5 4 5])", &RuleStatistics::chain_rewrites, 0},
-      {"add(add(add(add(a, b), c), d), e)", &RuleStatistics::chain_rewrites, 1},
-      {"mul(mul(a, b.y), 5)", &RuleStatistics::constant_hoists, 1},
-      {"add(mul(a, b), c)", &RuleStatistics::mad_fusions, 1},
-      {"add(mul/sat(a, b), c)", &RuleStatistics::mad_fusions, 0},
-      {"mad(a, -1, b)", &RuleStatistics::identity_folds, 1},
-      {"mad/x2(a, 1, 0.5)", &RuleStatistics::identity_folds, 0},
-      {"mad(floor/d2(a), -2, b)", &RuleStatistics::scale_pushes, 1},
-      {"branch_compare/gt(select_greater_equal(a, 1, 0).x, 0.5)", &RuleStatistics::branch_compare_folds, 1},
+      {"max(min(a, 1), 0)", &UnitStatistics::saturate_folds, 1},
+      {"max(min(a, 2), 0)", &UnitStatistics::saturate_folds, 0},
+      {"select_greater_equal(select_greater_equal(a, -1, 1), b, c)", &UnitStatistics::select_chain_folds, 1},
+      {"add(add(a, 1), 2)", &UnitStatistics::chain_rewrites, 1},
+      {"add(add(a, 1), [4 5 4 5])", &UnitStatistics::chain_rewrites, 0},
+      {"add(add(add(add(a, b), c), d), e)", &UnitStatistics::chain_rewrites, 1},
+      {"mul(mul(a, b.y), 5)", &UnitStatistics::constant_hoists, 1},
+      {"add(mul(a, b), c)", &UnitStatistics::mad_fusions, 1},
+      {"add(mul/sat(a, b), c)", &UnitStatistics::mad_fusions, 0},
+      {"mad(a, -1, b)", &UnitStatistics::identity_folds, 1},
+      {"mad/x2(a, 1, 0.5)", &UnitStatistics::identity_folds, 0},
+      {"mad(floor/d2(a), -2, b)", &UnitStatistics::scale_pushes, 1},
+      {"branch_compare/gt(select_greater_equal(a, 1, 0).x, 0.5)", &UnitStatistics::branch_compare_folds, 1},
   };
   for (const Count& count : counts) {
     build(count.formula);

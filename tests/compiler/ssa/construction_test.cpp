@@ -1,6 +1,8 @@
 // SSA construction without the simplifier: every program keeps its values, and holds just the instructions it needs.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/predicates.h"
@@ -238,6 +240,33 @@ TEST_F(SsaConstruction, HoistsOnlyWhatALoopLeavesAlone) {
   for (const auto& c : cases) {
     EXPECT_EQ(check(pixel_program(c.body, c.subroutines), Pass::BUILD_SSA), "");
     EXPECT_EQ(count_in_loops(Opcode::MUL), c.multiplies_in_loop) << listing();
+  }
+}
+
+TEST_F(SsaConstruction, CountsWhatItDid) {
+  const struct {
+    const char* body;
+    std::optional<Option> option;
+    int UnitStatistics::*count;
+    int expected;
+  } cases[] = {
+      {"add r1, t0, t1; add r2, t1, t0; mul r0, r1, r2", {}, &UnitStatistics::replaced_instructions, 1},
+      {"mul r1, t0, t1; mul r2, t0.yxwz, t1.yxwz; add r0, r1, r2", Option::SWIZZLED_MATCHES,
+       &UnitStatistics::swizzled_moves, 1},
+      {"mul r1, t0, t1; mov r0, t1; mul r0.yz, t0, t1; add r0, r0, r1", Option::SIMPLIFIER,
+       &UnitStatistics::matching_moves, 1},
+      {"mov r1, -c0.wzyx; add r0, t0, -|r1.xxzz|", {}, &UnitStatistics::propagated_sources, 1},
+      {"mov r0, t0; loop; mul r1, t0, t1; mul r1, r1, r1; add r0, r0, r1; endloop",
+       {},
+       &UnitStatistics::hoisted_instructions,
+       2},
+      {"mov r0, t0; loop; mul r1, r0, t1; add r0, r0, r1; endloop", {}, &UnitStatistics::hoisted_instructions, 0},
+  };
+  for (const auto& [body, option, count, expected] : cases) {
+    if (option) enable(*option);
+    EXPECT_EQ(check(pixel_program(body), Pass::BUILD_SSA), "");
+    EXPECT_EQ(unit().statistics.*count, expected) << body << "\n" << listing();
+    if (option) disable(*option);
   }
 }
 

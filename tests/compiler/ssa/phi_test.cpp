@@ -69,6 +69,7 @@ TEST_F(Phis, CopiesOfOneEdgeActAllAtOnce) {
 
     EXPECT_EQ(check_leaving(), "");
     EXPECT_EQ(count_copies(), count + c.back_edge_copies) << listing();
+    EXPECT_EQ(unit().statistics.phi_copies, count_copies());
   }
 }
 

@@ -71,6 +71,7 @@ TEST_F(FlowTest, DominatorsIgnoreUnreachableBlocksAndCanBeComputedAgain) {
 
   remove_unreachable_blocks(unit());
   EXPECT_FALSE(stray.is_linked());
+  EXPECT_EQ(unit().statistics.removed_blocks, 1);
   EXPECT_EQ(verify(unit()), "");
 }
 
