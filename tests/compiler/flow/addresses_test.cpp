@@ -53,6 +53,20 @@ TEST_F(RelativeAddressesTest, AKnownIndexForwardsStoresAndDecidesSelects) {
       << listing();
 }
 
+TEST_F(RelativeAddressesTest, WithoutRoomForNewLiteralsAFoldedResultStillServesAsAnIndex) {
+  unit().compiler().retry.constant_literals = false;
+  IrInstruction& array = add(Opcode::ARRAY_DECL, ALL_LANES, {});
+  array.dest = {RegisterFile::SMB, 0};
+  IrInstruction& three = add(Opcode::INT_ADD, ALL_LANES, {int_literal(unit(), 1), int_literal(unit(), 2)});
+  IrInstruction& whole = store(array, ALL_LANES, input(0), int_literal(unit(), 3));
+  output(add(Opcode::INDEXED_READ, ALL_LANES, {whole, three}));
+  output(three);
+
+  EXPECT_EQ(check_rewrite([&] { fold(); }), "");
+  EXPECT_EQ(count(Opcode::INDEXED_READ), 0) << listing();
+  EXPECT_EQ(count(Opcode::INT_ADD), 1) << listing();
+}
+
 TEST_F(RelativeAddressesTest, AKnownIndexFindsTheWritesOfAPhysicalRegister) {
   IrInstruction& address = add(Opcode::MOVE, ALL_LANES, {input(2)});
   address.dest.file = RegisterFile::ORI;
