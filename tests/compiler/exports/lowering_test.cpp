@@ -116,8 +116,9 @@ TEST_F(ExportLowering, OnlySomeProducersCanWriteOtherLanes) {
 
 TEST_F(ExportLowering, AMixIsWorkedIntoAProducerThatCanYieldItsLiterals) {
   target().answers.encodable_constants = {0, 0.5f, 1};
-  for (Opcode opcode : {ADD, MUL, Opcode::FLOOR}) {
+  const auto writers_after_mixing = [&](Opcode opcode, int merge_limit) {
     start_over();
+    unit().compiler().limits.merge_limit = merge_limit;
     IrInstruction& producer = add(opcode, Lanes("xy"), {input(0)});
     if (producer.source_count() == 2) producer.set_source(2, input(1));
     LiteralLanes literals;
@@ -125,8 +126,16 @@ TEST_F(ExportLowering, AMixIsWorkedIntoAProducerThatCanYieldItsLiterals) {
     literals.set(W, bits_of(1.0f));
     output(current_block().append(create_mix_with_literals({producer, Swizzle("yx__")}, literals)));
     EXPECT_EQ(lower(), "");
-    EXPECT_EQ(writers(), std::vector({opcode == Opcode::FLOOR ? EXPORT : opcode})) << listing();
+    return writers();
+  };
+  for (Opcode opcode : {ADD, MUL, Opcode::FLOOR}) {
+    EXPECT_EQ(writers_after_mixing(opcode, CompilerLimits::UNLIMITED),
+              std::vector({opcode == Opcode::FLOOR ? EXPORT : opcode}))
+        << listing();
   }
+  // A producer is merged only while the budget has room for each of its sources.
+  EXPECT_EQ(writers_after_mixing(ADD, 2), std::vector({EXPORT})) << listing();
+  EXPECT_EQ(writers_after_mixing(ADD, 3), std::vector({ADD})) << listing();
 }
 
 TEST_F(ExportLowering, ALinkThatGivesTheOutputNothingIsPassedOver) {

@@ -130,6 +130,19 @@ TEST_F(Unrolling, RefusesWhatIsUnknownOrTooLarge) {
   EXPECT_EQ(loops_left_of(program(loop)), 1);
 }
 
+TEST_F(Unrolling, InSsaFormStopsOnceItsLimitIsReached) {
+  const std::string two_loops = program("loop; step; endloop; loop; step; step; endloop", "", counting("3"));
+  for (const int limit : {0, 1, 2}) {
+    disable(Option::EARLY_UNROLLING);
+    ASSERT_EQ(check(two_loops, Pass::BUILD_SSA), "");
+    enable(Option::EARLY_UNROLLING);
+    unit().compiler().limits.def_use_unroll_limit = limit;
+    EXPECT_EQ(check_rewrite([&] { unroll_loops(unit()); }), "");
+    EXPECT_EQ(count_loops(), 2 - limit);
+    EXPECT_EQ(unit().counters.unrolled_loops, limit);
+  }
+}
+
 TEST_F(Unrolling, ARetryStaysBelowTheLargestProductThatFailed) {
   std::vector<int> loops;
   after_pass = [&](Pass, ShaderUnit& unit) {

@@ -102,6 +102,9 @@ TEST_F(Operands, EncodableConstantsComeThroughMixes) {
       {"mov r0, c8.w; mad r0.xy, t0, t1, t0.w", Op::MIX, 4},
   });
   EXPECT_FALSE(last(Op::MAD).is_partial_write());
+
+  before_attempt = [](ShaderCompiler& compiler) { compiler.limits.substitution_limit = 0; };
+  expect_counts({{"mov r0, c8.w; mad r0.xy, t0, t1, t0.w", Op::MIX, 0}});
 }
 
 TEST_F(Operands, DecidedBranchesLoseAnArm) {
