@@ -15,6 +15,11 @@ struct Finding {
 const Finding FINDINGS[] = {
     // Not even a header.
     {"unterminated"},
+    // A subroutine that calls itself within loops is inlined until the reader stops it, into loops so deeply nested
+    // that finding what lives across them took seconds when every sweep went over the whole program.
+    {"vs; call 2; mov t3, r0; call 2; mov r0, r2; mov position0, r0; call 2; mov t1, r0; endmain;"
+     "func 2; max r0.xyz, c33, v0; loop(1); loop(1); add r2.yzw, c11, c2; breakif_ge v0, c32; call 2;"
+     "endloop; endloop; endfunc; endfunc"},
     // A killed pixel's program runs on, and may export what was never written.
     {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; kill c32; add r4, r4, r2; add colour0, r4, "
      "c32"},

@@ -12,7 +12,12 @@ enum class Returns : uint8_t { IGNORED, FOLLOWED };
 class LivenessSolver {
  public:
   LivenessSolver(AllocatorState& state, Liveness& sets)
-      : state_(state), unit_(state.unit), sets_(sets), private_channels_(unit_.scratch()) {}
+      : state_(state),
+        unit_(state.unit),
+        sets_(sets),
+        private_channels_(unit_.scratch()),
+        latest_first_(unit_.scratch()),
+        place_(unit_.scratch(), unit_.block_id_count()) {}
 
   void run() {
     for (const Block& block : unit_.blocks()) {
@@ -21,6 +26,10 @@ class LivenessSolver {
     }
     for (const Block& block : unit_.blocks()) {
       if (const MirrorBlock* mirror = block.as<MirrorBlock>()) add_mirror_liveness(*mirror);
+    }
+    for (const Block& block : unit_.blocks().reversed()) {
+      place_.at(block.id()) = latest_first_.size();
+      latest_first_.push_back(&block);
     }
 
     const bool has_calls = any_of(unit_.blocks(), [](const Block& block) { return block.is_call_block(); });
@@ -80,10 +89,29 @@ class LivenessSolver {
     }
   }
 
+  // Sweeps the blocks latest first, each time over those only whose live-out may have grown. Sweeping them all until
+  // nothing changes would take as many sweeps as loops nest, each over the whole program.
   void solve(Returns returns) {
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (const Block& block : unit_.blocks().reversed()) changed |= update(block, returns);
+    BitSet pending(unit_.scratch(), latest_first_.size());
+    pending.set_all();
+    for (int place = pending.next_set(0); place >= 0; place = pending.next_set(0)) {
+      for (; place >= 0; place = pending.next_set(place + 1)) {
+        pending.reset(place);
+        const Block& block = *latest_first_[place];
+        if (update(block, returns)) mark_readers(block, pending);
+      }
+    }
+  }
+
+  // The blocks that gather this one's live-in into their live-out.
+  void mark_readers(const Block& block, BitSet& pending) const {
+    for (const Block* before : block.predecessors) {
+      pending.set(place_[before->id()]);
+      const CallBlock* call = before->as<CallBlock>();
+      if (call && call->callee->exit) pending.set(place_[call->callee->exit->id()]);
+    }
+    if (const SubrEntryBlock* entry = block.as<SubrEntryBlock>()) {
+      for (const CallBlock* site : entry->call_sites) pending.set(place_[site->id()]);
     }
   }
 
@@ -116,6 +144,8 @@ class LivenessSolver {
   ShaderUnit& unit_;
   Liveness& sets_;
   PtrVector<ChannelSet> private_channels_;  // by the id of a subroutine's entry
+  PtrVector<const Block> latest_first_;     // the blocks, the last of the program first
+  Vector<int> place_;                       // of each block in that order, by its id
 };
 
 }  // namespace
