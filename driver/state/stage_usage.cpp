@@ -86,10 +86,10 @@ StageFormula formula_of(const TextureStage& stage, Half half, bool is_first_stag
   return formula;
 }
 
-StageUsage usage_of(const TextureStage& stage, bool is_first_stage, bool processes_vertices) {
+StageUsage usage_of(const TextureStage& stage, bool is_first_stage, bool processes_vertices, bool cascade_ended) {
   StageUsage idle;
   idle.formulas = stage.usage.formulas;
-  if (!stage.is_enabled()) return idle;
+  if (!stage.is_enabled() || cascade_ended) return idle;
 
   StageUsage usage;
   usage.formulas = {formula_of(stage, Half::COLOUR, is_first_stage), formula_of(stage, Half::ALPHA, is_first_stage)};
@@ -105,8 +105,12 @@ StageUsage usage_of(const TextureStage& stage, bool is_first_stage, bool process
 
 void analyse_stages(PipelineState& state) {
   bool is_first_stage = true;
+  bool cascade_ended = false;
   for (TextureStage& stage : state.stages) {
-    stage.usage = usage_of(stage, is_first_stage, state.processing.active);
+    // A draw combines the stages up to the first whose colour is disabled, whatever those after it hold. Processing
+    // combines nothing, and there each stage writes its coordinates on its own.
+    cascade_ended |= !state.processing.active && stage.colour.operation == StageOperation::DISABLE;
+    stage.usage = usage_of(stage, is_first_stage, state.processing.active, cascade_ended);
     if (stage.usage.active) is_first_stage = false;
   }
 }

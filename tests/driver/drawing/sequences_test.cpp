@@ -132,6 +132,8 @@ TEST_F(Sequences, AStageReadsTheSetThatItNamesInThatSetsFormat) {
   constexpr uint32_t STAGE = 3;
   context.set_texture(STAGE, stripes);
   context.set_colour_rule(STAGE, {Operation::SELECT_ARGUMENT_1});
+  // The stages between drop out for want of a texture, and leave the cascade going.
+  for (uint32_t stage = 1; stage < STAGE; ++stage) context.set_colour_rule(stage, {Operation::MODULATE});
   for (const bool stream_first : {true, false}) {
     uint32_t set = 0;
     for (const uint32_t colour : {BLUE, WHITE, RED}) {
@@ -198,6 +200,29 @@ TEST_F(Sequences, WhatAStageReadsFollowsEachChangeOfOperationOrArgument) {
   EXPECT_EQ(draw_point(), CYAN);
   context.set_texture(0, stripes);
   EXPECT_EQ(draw_point(), GREEN);
+}
+
+TEST_F(Sequences, AStageWhoseColourIsDisabledEndsTheCascade) {
+  context.set_texture(0, stripes);
+  context.set_texture(2, context.create_texture({1, 1, {BLUE}}));
+  context.set_colour_rule(1, {Operation::SELECT_ARGUMENT_1, Source::CURRENT});
+  context.set_colour_rule(2, {Operation::SELECT_ARGUMENT_1});
+  context.set_alpha_rule(2, {Operation::SELECT_ARGUMENT_1});
+  EXPECT_EQ(draw_point(), BLUE);
+
+  // The later stage is left as it was, and whatever its alpha, the disabled colour stops both halves before it.
+  context.set(1, StageState::COLOUR_OPERATION, Operation::DISABLE);
+  EXPECT_EQ(draw_point(), GREEN);
+  context.set_alpha_rule(1, {Operation::SELECT_ARGUMENT_1, Source::CURRENT});
+  EXPECT_EQ(draw_point(), GREEN);
+  context.set(0, StageState::COLOUR_OPERATION, Operation::DISABLE);
+  EXPECT_EQ(draw_point(), CYAN);
+
+  // An alpha that is disabled alone stops nothing.
+  context.set(0, StageState::COLOUR_OPERATION, Operation::MODULATE);
+  context.set_colour_rule(1, {Operation::SELECT_ARGUMENT_1, Source::CURRENT});
+  context.set_alpha_rule(1, {Operation::DISABLE});
+  EXPECT_EQ(draw_point(), BLUE);
 }
 
 TEST_F(Sequences, ATextureIsSampledAsItsStageSaysWhereverElseItHasBeenBound) {

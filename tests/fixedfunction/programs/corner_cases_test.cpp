@@ -163,6 +163,8 @@ TEST(Stages, GetAllThatTheyRead) {
     state.stages[2].alpha = alpha;
     state.stages[2].has_texture = has_texture;
     state.stages[3].colour = state.stages[3].alpha = {};  // A stage that was never set takes no part.
+    // Those before it drop out for want of a texture, which does not end the cascade as a disabled colour would.
+    for (uint32_t earlier = 0; earlier < 2; ++earlier) state.stages[earlier].colour.operation = Operation::MODULATE;
     EXPECT_TRUE(draws(state, VERTEX, expected)) << what;
     EXPECT_TRUE(matches_model(GeneratedPrograms(state), VERTEX)) << what;
   }

@@ -29,6 +29,14 @@ std::string flags_of(const StageUsage& usage) {
          (usage.reads_diffuse ? " diffuse" : "") + (usage.reads_specular ? " specular" : "");
 }
 
+// Stage 2 is the first to take part: the stages before it drop out for want of a texture, which does not end the
+// cascade as a disabled colour would.
+StateDescription cascade_from_stage_2() {
+  StateDescription description;
+  for (uint32_t stage = 0; stage < 2; ++stage) description.stages[stage].colour.operation = Operation::MODULATE;
+  return description;
+}
+
 TEST(StageUsage, CoversAllThatTheCodeReads) {
   const Combiner factor = combiner(Operation::SELECT_ARGUMENT_1, FACTOR, TEXTURE);
   const struct {
@@ -49,13 +57,34 @@ TEST(StageUsage, CoversAllThatTheCodeReads) {
       {{}, {}, true, "idle"},
   };
   for (const auto& row : cases) {
-    StateDescription description;
+    StateDescription description = cascade_from_stage_2();
     TextureStage& first_active = description.stages[2];
     first_active.colour = row.colour;
     first_active.alpha = row.alpha;
     first_active.has_texture = row.has_texture;
     EXPECT_EQ(flags_of(analysed(description).stages[2].usage), row.expected) << "case " << &row - cases;
   }
+}
+
+TEST(StageUsage, ADisabledColourEndsTheCascadeOfADrawButNotOfProcessing) {
+  StateDescription description;
+  for (TextureStage& stage : description.stages) {
+    test::modulate_texture(stage);
+    stage.transform_count = 2;
+  }
+  description.stages[1].colour.operation = Operation::DISABLE;
+  description.stages[1].alpha = combiner(Operation::SELECT_ARGUMENT_1, TEXTURE);
+  const PipelineState drawn = analysed(description);
+  EXPECT_EQ(build_pixel_key(drawn).active_stages, 1);
+  const VertexProgramKey vertex = build_vertex_key(drawn);
+  for (uint32_t stage = 1; stage < STAGE_COUNT; ++stage) {
+    EXPECT_EQ(flags_of(drawn.stages[stage].usage), "idle") << stage;
+    EXPECT_FALSE(vertex.stages[stage].has_coordinates) << stage;
+  }
+
+  description.processing = {true, false, VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_set(2).with_set(2)};
+  const PipelineState processed = analysed(description);
+  for (const TextureStage& stage : processed.stages) EXPECT_TRUE(stage.usage.active);
 }
 
 TEST(StageUsage, AnOperationThatIsNotOfferedKeepsTheLastArithmetic) {
@@ -162,7 +191,7 @@ TEST(Constants, ADirectionalLightWithoutADirectionPointsNowhere) {
 }
 
 TEST(Constants, ThePixelCountCoversTheHighestFactor) {
-  StateDescription description;
+  StateDescription description = cascade_from_stage_2();
   description.stages[2].colour = combiner(Operation::SELECT_ARGUMENT_1, FACTOR);
   EXPECT_EQ(assign_pixel_constants(build_pixel_key(analysed(description))).register_count, 3);
   description.render_states.set(RenderState::FOG_ENABLE, true);

@@ -1,4 +1,5 @@
 // The reference model's pixel half: texture stages, the specular sum and fog.
+#include <algorithm>
 #include <cmath>
 
 #include "tests/models/fixedfunction/algebra.h"
@@ -134,6 +135,9 @@ bool is_stage_active(const PipelineState& state, uint32_t index) {
   // Both halves are disabled, or neither has ever been set.
   if (stage.colour.operation == stage.alpha.operation && stage.colour.operation <= Operation::DISABLE) return false;
   if (state.processing.active) return stage.transform_count != 0;
+  // The blending cascade stops at the first stage whose colour is disabled.
+  const auto ends_cascade = [](const TextureStage& earlier) { return earlier.colour.operation == Operation::DISABLE; };
+  if (std::any_of(state.stages, state.stages + index + 1, ends_cascade)) return false;
   return stage.has_texture || !(depends_on_texture(stage.colour) || depends_on_texture(stage.alpha));
 }
 
