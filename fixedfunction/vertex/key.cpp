@@ -54,7 +54,8 @@ VertexStageKey stage_key(const PipelineState& state, const TextureStage& stage) 
   key.has_coordinates = stage.usage.active && (stage.usage.reads_texture || state.processing.active);
   if (!key.has_coordinates) return key;
   if (!state.vertex_format.is_pretransformed()) {
-    key.transformed = !is_identity_matrix(stage.transform);
+    // Without a count the matrix is only kept for later, whatever it holds.
+    key.transformed = stage.transform_count != 0 && !is_identity_matrix(stage.transform);
     key.source = coordinate_source(stage.generation);
   }
   // No vertex has a set beyond the last that fits, so all of those read the same.

@@ -78,6 +78,18 @@ TEST_F(Sequences, AVertexProgramIsLinkedToThePixelProgramOfItsDraw) {
   EXPECT_EQ(draw_point(), RED | BLUE);
 }
 
+TEST_F(Sequences, ATextureMatrixMovesTheCoordinatesOnlyWhileTheStageCountsThem) {
+  Matrix to_blue = IDENTITY_MATRIX;
+  to_blue.m[3][0] = AT_BLUE - AT_GREEN;
+  context.set_texture(0, stripes);
+  context.set_transform(TransformKind::TEXTURE_0, to_blue);
+  EXPECT_EQ(draw_point(), GREEN);
+  context.set(0, StageState::TRANSFORM_FLAGS, 2);
+  EXPECT_EQ(draw_point(), BLUE);
+  context.set(0, StageState::TRANSFORM_FLAGS, 0);
+  EXPECT_EQ(draw_point(), GREEN);
+}
+
 TEST_F(Sequences, AStateWithoutAProgramIsRefusedEveryTime) {
   EXPECT_EQ(draw_point(), CYAN);
   context.set(RenderState::LIGHTING, true);

@@ -74,6 +74,7 @@ TEST(ReferenceModel, GeneratesCoordinates) {
   state.stages[2].generation = CoordinateGeneration::REFLECTION;
   state.stages[3].coordinate_set = 1;
   state.stages[3].transform = {{{0, 1, 0, 0}, {2, 0, 0, 0}, {0, 0, 1, 0}, {0.5f, 0, 0, 1}}};
+  state.stages[3].transform_count = 2;
   Vertex vertex{{1.5f, 0, 4, 1}, {1.2f, 0.8f, 0, 1}};
   vertex.sets[1] = {0.25f, 1, 0, 1};
 
@@ -83,6 +84,12 @@ TEST(ReferenceModel, GeneratesCoordinates) {
   // R = (0.6, 0, 0.8) - 2 * 0.36 * (0.6, 0.8, 0)
   EXPECT_TRUE(is(shaded.coordinates[2], {0.584f, 0.212f, 0.9f, 1}));
   EXPECT_TRUE(is(shaded.coordinates[3], {2.5f, 0.25f, 0, 1}));
+
+  // Without a count the matrix waits, for generated coordinates as for those of the vertex.
+  state.stages[1].transform = state.stages[3].transform;
+  state.stages[3].transform_count = 0;
+  EXPECT_TRUE(is(shade(state, vertex).coordinates[1], {3, 0, 4, 1}));
+  EXPECT_TRUE(is(shade(state, vertex).coordinates[3], {0.25f, 1, 0, 1}));
 }
 
 TEST(ReferenceModel, FogsByDepthOrRange) {

@@ -88,14 +88,20 @@ Vector4 reflection(const EyeVertex& eye) {
   return sight - eye.normal * (2 * dot(sight, eye.normal));
 }
 
+Vector4 source_coordinates(const TextureStage& stage, const Vertex& vertex, const EyeVertex& eye) {
+  switch (stage.generation) {
+    case CoordinateGeneration::NORMAL: return direction_as_coordinates(eye.normal);
+    case CoordinateGeneration::POSITION: return eye.position;
+    case CoordinateGeneration::REFLECTION: return direction_as_coordinates(reflection(eye));
+    default: return vertex.set(stage.coordinate_set);
+  }
+}
+
+// The matrix applies only while the stage's flags give a count of coordinates.
 Vector4 coordinates(const PipelineState& state, const TextureStage& stage, const Vertex& vertex, const EyeVertex& eye) {
   if (state.vertex_format.is_pretransformed()) return vertex.set(stage.coordinate_set);
-  switch (stage.generation) {
-    case CoordinateGeneration::NORMAL: return direction_as_coordinates(eye.normal) * stage.transform;
-    case CoordinateGeneration::POSITION: return eye.position * stage.transform;
-    case CoordinateGeneration::REFLECTION: return direction_as_coordinates(reflection(eye)) * stage.transform;
-    default: return vertex.set(stage.coordinate_set) * stage.transform;
-  }
+  const Vector4 source = source_coordinates(stage, vertex, eye);
+  return stage.transform_count != 0 ? source * stage.transform : source;
 }
 
 Vector4 screen_position(const PipelineState& state, const Vector4& clip) {
@@ -108,7 +114,8 @@ Vector4 screen_position(const PipelineState& state, const Vector4& clip) {
 bool computes_coordinates(const TextureStage& stage) {
   const auto same_row = [](const auto& a, const auto& b) { return std::equal(a, a + 4, b); };
   return stage.generation != CoordinateGeneration::NONE ||
-         !std::equal(stage.transform.m, stage.transform.m + 4, IDENTITY_MATRIX.m, same_row);
+         (stage.transform_count != 0 &&
+          !std::equal(stage.transform.m, stage.transform.m + 4, IDENTITY_MATRIX.m, same_row));
 }
 
 ShadedVertex shade_vertex(const PipelineState& state, const Vertex& vertex) {
