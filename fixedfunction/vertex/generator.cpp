@@ -69,9 +69,9 @@ class VertexGenerator : VertexBuilder {
     code.stream_write(StreamKey::POSITION_SLOT, position);
   }
 
-  void stream(int slot, const Source& value) {
+  void stream(int slot, const Source& value, bool saturates = false) {
     const Scratch plain = code.scratch(TempKind::FULL);
-    code.move(plain, value);
+    code.move(saturates ? plain.saturated() : Register(plain), value);
     code.stream_write(slot, plain);
   }
 
@@ -109,11 +109,13 @@ class VertexGenerator : VertexBuilder {
             vertex_input(inputs.specular)};
   }
 
+  // Lights add up beyond full brightness, and a colour leaves the program within 0..1. Unlit colours already are.
   void write_colours(const VertexColours& colours) {
-    if (key.passes_diffuse) code.move(varying::DIFFUSE, colours.diffuse);
-    if (key.passes_specular) code.move(varying::SPECULAR, colours.specular);
-    if (key.stream.diffuse_slot != StreamKey::NOT_WRITTEN) stream(key.stream.diffuse_slot, colours.diffuse);
-    if (key.stream.specular_slot != StreamKey::NOT_WRITTEN) stream(key.stream.specular_slot, colours.specular);
+    const auto colour = [&](const Register& output) { return key.lit ? output.saturated() : output; };
+    if (key.passes_diffuse) code.move(colour(varying::DIFFUSE), colours.diffuse);
+    if (key.passes_specular) code.move(colour(varying::SPECULAR), colours.specular);
+    if (key.stream.diffuse_slot != StreamKey::NOT_WRITTEN) stream(key.stream.diffuse_slot, colours.diffuse, key.lit);
+    if (key.stream.specular_slot != StreamKey::NOT_WRITTEN) stream(key.stream.specular_slot, colours.specular, key.lit);
   }
 
   void write_coordinates(int index) {

@@ -90,6 +90,25 @@ TEST_F(Sequences, ATextureMatrixMovesTheCoordinatesOnlyWhileTheStageCountsThem) 
   EXPECT_EQ(draw_point(), GREEN);
 }
 
+TEST_F(Sequences, LightThatAddsUpBeyondWhiteLeavesTheVertexWhite) {
+  constexpr uint32_t GREY = 0xff808080;
+  const struct {
+    Vector3 position, normal;
+    float u, v;
+  } facing_the_eye = {{}, {0, 0, -1}, 0, 0};
+  context.set_stream(context.create_vertices(VertexFormat(PositionKind::FLOAT).with_normal().with_set(2),
+                                             std::vector{facing_the_eye}));
+  context.set_texture(0, context.create_texture({1, 1, {GREY}}));
+  context.set(RenderState::LIGHTING, true);
+  context.set_material({{0.9f, 0.9f, 0.9f, 1}});
+  const LightRecord white = {LightType::DIRECTIONAL, {1, 1, 1, 1}, {}, {}, {}, {0, 0, 1}, 0, {}};
+  for (const uint32_t light : {0, 1}) {
+    context.set_light(light, white);
+    context.enable_light(light, true);
+  }
+  EXPECT_EQ(draw_point(), GREY);
+}
+
 TEST_F(Sequences, AStateWithoutAProgramIsRefusedEveryTime) {
   EXPECT_EQ(draw_point(), CYAN);
   context.set(RenderState::LIGHTING, true);

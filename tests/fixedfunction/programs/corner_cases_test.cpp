@@ -93,6 +93,26 @@ TEST(Lighting, HighlightsASurfaceThatALightGrazes) {
   EXPECT_TRUE(matches_model(GeneratedPrograms(state), facing_the_eye));
 }
 
+// The pixel program adds the specular colour unclamped, and a stage may read either colour.
+TEST(Lighting, LeavesBothColoursWithinOneWhereverTheLightsAddUp) {
+  StateDescription state;
+  state.vertex_format = VertexFormat().with_normal();
+  state.render_states.set(RenderState::LIGHTING, true);
+  state.render_states.set(RenderState::SPECULAR_ENABLE, true);
+  state.material = {{0.9f, 0.25f, 0.9f, 1.5f}, {}, {0.9f, 0.25f, 0.9f, 2}, 8};
+  const LightRecord white = {LightType::DIRECTIONAL, {1, 1, 1, 1}, {1, 1, 1, 1}, {}, {}, {0, 0, 1}, 0, {}};
+  state.lights[0] = state.lights[1] = white;
+  state.enabled_lights = 0b11;
+  // Facing both lights and the eye, so that N . L and N . H are 1.
+  const Vertex facing_the_eye = {{0, 0, 0.5f, 1}, {0, 0, -1, 0}};
+
+  const GeneratedPrograms programs(state);
+  Results expected;
+  expected.outputs[{Slot::Usage::COLOUR, 0}] = lanes_of(Vector4{1, 0.5f, 1, 1});
+  expected.outputs[{Slot::Usage::COLOUR, 1}] = lanes_of(Vector4{1, 0.5f, 1, 1});
+  EXPECT_TRUE(gives(programs.vertex.tokens, programs.vertex_environment(facing_the_eye), expected));
+}
+
 TEST(TableFog, ThickensWithDistance) {
   StateDescription state;
   state.projection = PERSPECTIVE_PROJECTION;

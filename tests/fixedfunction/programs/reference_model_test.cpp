@@ -60,6 +60,14 @@ TEST(ReferenceModel, LightsAVertex) {
   light.type = LightType::DIRECTIONAL;
   EXPECT_TRUE(is(shade(state, vertex).diffuse, {0.1f + 0.8f, 0.4f, 0.5f, 0.75f}));
 
+  // Light that adds up beyond white leaves the vertex white.
+  const LightRecord dim = light;
+  light.diffuse = {2, 2, 0, 0};
+  light.specular = {2, 0, 2, 0};
+  EXPECT_TRUE(is(shade(state, vertex).diffuse, {1, 0.8f, 0.5f, 0.75f}));
+  EXPECT_TRUE(is(shade(state, vertex).specular, {1, 0, 0.9f, 0.25f}));
+  light = dim;
+
   // The viewer in the direction of the light: H = L.
   state.render_states.set(RenderState::LOCAL_VIEWER, true);
   EXPECT_TRUE(is(shade(state, {{-3, 0, 4, 1}, vertex.normal}).specular, {0.64f, 0, 0.32f, 0.25f}));

@@ -27,6 +27,7 @@ Vector4 material_colour(const PipelineState& state, const Vertex& vertex, Render
 
 //   diffuse  = Ma * (ambient + sum(att * La)) + Md * sum(att * Ld * max(N.L, 0))
 //   specular = Ms * sum(att * Ls * max(N.H, 0) ^ power), over the lights that N faces
+// each held to 0..1 before it is interpolated.
 Colours lit_colours(const PipelineState& state, const Vertex& vertex, const EyeVertex& eye) {
   const RenderStates& states = state.render_states;
   const Vector4 normal = states.is_on(RenderState::NORMALISE_NORMALS) ? normalise(eye.normal) : eye.normal;
@@ -52,8 +53,8 @@ Colours lit_colours(const PipelineState& state, const Vertex& vertex, const EyeV
   const Vector4 ma = material_colour(state, vertex, RenderState::AMBIENT_MATERIAL_SOURCE, material.ambient);
   const Vector4 md = material_colour(state, vertex, RenderState::DIFFUSE_MATERIAL_SOURCE, material.diffuse);
   const Vector4 ms = material_colour(state, vertex, RenderState::SPECULAR_MATERIAL_SOURCE, material.specular);
-  return {with_w(ma * ambient + md * diffuse, md[3]),
-          states.is_on(RenderState::SPECULAR_ENABLE) ? with_w(ms * specular, ms[3]) : Vector4{}};
+  return {saturate(with_w(ma * ambient + md * diffuse, md[3])),
+          states.is_on(RenderState::SPECULAR_ENABLE) ? saturate(with_w(ms * specular, ms[3])) : Vector4{}};
 }
 
 Colours colours(const PipelineState& state, const Vertex& vertex, const EyeVertex& eye) {
