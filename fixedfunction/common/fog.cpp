@@ -30,6 +30,8 @@ Fog fog_of(const PipelineState& state) {
   const auto vertex_mode = states.as<FogMode>(RenderState::FOG_VERTEX_MODE);
   const auto table_mode = states.as<FogMode>(RenderState::FOG_TABLE_MODE);
   if (table_mode == FogMode::NONE && vertex_mode <= FogMode::LINEAR) {
+    // A vertex that comes on the screen has no eye-space distance to measure: it brings its own factor.
+    if (state.vertex_format.is_pretransformed()) return Fog{FogKind::VERTEX, FogCurve::SPECULAR_ALPHA, FogDistance::Z};
     const bool by_range = states.is_on(RenderState::RANGE_FOG_ENABLE);
     return Fog{FogKind::VERTEX, curve_of(vertex_mode), by_range ? FogDistance::RANGE : FogDistance::Z};
   }

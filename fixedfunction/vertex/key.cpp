@@ -135,8 +135,10 @@ VertexProgramKey build_vertex_key(const PipelineState& state) {
   key.has_diffuse = state.vertex_format.has_diffuse();
   key.specular_enabled = states.is_on(RenderState::SPECULAR_ENABLE);
 
-  // The render state starts as 1, but a context is unlit until the runtime has set one of the lighting states.
-  key.lit = state.dirty.has(Dirty::LIGHTING) && states.is_on(RenderState::LIGHTING);
+  // The render state starts as 1, but a context is unlit until the runtime has set one of the lighting states. A
+  // vertex that comes on the screen is never lit: its colours are its own.
+  key.lit = state.dirty.has(Dirty::LIGHTING) && states.is_on(RenderState::LIGHTING) &&
+            key.transform != PositionTransform::PRETRANSFORMED;
   if (key.lit) key.lighting = lighting_key(state);
 
   key.fog = fog_of(state);

@@ -274,5 +274,53 @@ TEST_F(Sequences, ATextureIsSampledAsItsStageSaysWhereverElseItHasBeenBound) {
   EXPECT_EQ(draw_point(), GREEN);
 }
 
+// Lighting, fog by distance and generated coordinates belong to the vertex pipeline, which such a vertex has been
+// through already.
+TEST_F(Sequences, AQuadOnTheScreenAlreadyKeepsItsOwnColoursFogAndCoordinates) {
+  struct ScreenVertex {
+    float x, y, z, reciprocal_w;
+    uint32_t diffuse, specular;
+    float u, v;
+  };
+  constexpr VertexFormat SCREEN =
+      VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_diffuse().with_specular().with_set(2);
+  // Every pixel, or NOTHING when they differ.
+  const auto draw_quad = [&](uint32_t fog_alpha) {
+    std::vector<ScreenVertex> corners;
+    for (const int32_t y : {0, SCREEN_HEIGHT}) {
+      for (const int32_t x : {0, SCREEN_WIDTH}) {
+        corners.push_back({float(x), float(y), 0.5f, 1, WHITE, fog_alpha << 24 | 0x123456, AT_GREEN, 0});
+      }
+    }
+    context.clear(NOTHING);
+    context.draw_vertices(PrimitiveType::TRIANGLE_STRIP, SCREEN, corners);
+    EXPECT_EQ(context.submit(), Result::OK);
+    EXPECT_EQ(take_draw_faults(), "");
+    const std::vector<uint32_t> pixels = context.read_image(context.back_buffer()).pixels;
+    const bool is_even = std::all_of(pixels.begin(), pixels.end(), [&](uint32_t pixel) { return pixel == pixels[0]; });
+    return is_even ? pixels[0] : NOTHING;
+  };
+
+  context.set_texture(0, stripes);
+  context.set(0, StageState::COORDINATE_INDEX, CoordinateGeneration::POSITION);
+  context.set(RenderState::LIGHTING, true);
+  context.set(RenderState::AMBIENT, BLACK);
+  context.set_material({{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, 1});
+  context.set_light(0, {LightType::DIRECTIONAL, {1, 1, 1, 1}, {}, {1, 1, 1, 1}, {}, {0, 0, 1}, 0, {}});
+  context.enable_light(0, true);
+  EXPECT_EQ(draw_quad(0xff), GREEN);
+
+  context.set(RenderState::FOG_ENABLE, true);
+  context.set(RenderState::FOG_COLOUR, BLUE);
+  context.set(RenderState::FOG_START, 0.0f);
+  context.set(RenderState::FOG_END, 1.0f);
+  context.set(RenderState::FOG_DENSITY, 1.0f);
+  for (const FogMode mode : {FogMode::NONE, FogMode::EXPONENTIAL, FogMode::EXPONENTIAL_SQUARED, FogMode::LINEAR}) {
+    context.set(RenderState::FOG_VERTEX_MODE, mode);
+    EXPECT_EQ(draw_quad(0xff), GREEN) << static_cast<int>(mode);
+    EXPECT_EQ(draw_quad(0), BLUE) << static_cast<int>(mode);
+  }
+}
+
 }  // namespace
 }  // namespace tessu::test

@@ -127,6 +127,25 @@ TEST(Keys, AContextIsUnlitUntilALightingStateIsSet) {
   EXPECT_TRUE(build_vertex_key(state).lit);
 }
 
+// Whatever the vertex pipeline would do, such a vertex has been through it: its program is that of a plain state.
+TEST(Keys, OfAVertexOnTheScreenAlreadyLeaveOutLightingFogModesAndGeneration) {
+  StateDescription plain;
+  plain.vertex_format = VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_diffuse().with_specular().with_set(2);
+  plain.render_states.set(RenderState::FOG_ENABLE, true);
+  test::modulate_texture(plain.stages[0]);
+  StateDescription full = plain;
+  full.render_states.set(RenderState::LIGHTING, true);
+  full.render_states.set(RenderState::LOCAL_VIEWER, true);
+  full.render_states.set(RenderState::RANGE_FOG_ENABLE, true);
+  full.enabled_lights = 3;
+  full.lights[1].type = LightType::POINT;
+  full.stages[0].generation = CoordinateGeneration::REFLECTION;
+  for (const FogMode mode : {FogMode::EXPONENTIAL, FogMode::EXPONENTIAL_SQUARED, FogMode::LINEAR}) {
+    full.render_states.set(RenderState::FOG_VERTEX_MODE, mode);
+    EXPECT_TRUE(same(build_vertex_key(analysed(full)), build_vertex_key(analysed(plain)))) << static_cast<int>(mode);
+  }
+}
+
 TEST(Keys, BothProgramsAgreeOnTheFog) {
   const struct {
     uint32_t vertex_mode, table_mode;

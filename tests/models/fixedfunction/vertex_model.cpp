@@ -57,12 +57,17 @@ Colours lit_colours(const PipelineState& state, const Vertex& vertex, const EyeV
           states.is_on(RenderState::SPECULAR_ENABLE) ? saturate(with_w(ms * specular, ms[3])) : Vector4{}};
 }
 
+// A vertex that comes on the screen already bypasses the lighting, whatever the state says.
 Colours colours(const PipelineState& state, const Vertex& vertex, const EyeVertex& eye) {
-  if (state.render_states.is_on(RenderState::LIGHTING)) return lit_colours(state, vertex, eye);
+  const bool lit = state.render_states.is_on(RenderState::LIGHTING) && !state.vertex_format.is_pretransformed();
+  if (lit) return lit_colours(state, vertex, eye);
   return {state.vertex_format.has_diffuse() ? vertex.diffuse : channels_of(state.material.diffuse), vertex.specular};
 }
 
-float vertex_fog_factor(const RenderStates& states, const Vertex& vertex, const EyeVertex& eye) {
+// A vertex that comes on the screen already has no eye-space distance, so it brings its factor in any mode.
+float vertex_fog_factor(const PipelineState& state, const Vertex& vertex, const EyeVertex& eye) {
+  const RenderStates& states = state.render_states;
+  if (state.vertex_format.is_pretransformed()) return vertex.specular[3];
   const float distance = states.is_on(RenderState::RANGE_FOG_ENABLE) ? length(eye.position) : eye.position[2];
   const float thickness = states.as_float(RenderState::FOG_DENSITY) * distance;
   const float start = states.as_float(RenderState::FOG_START);
@@ -132,7 +137,7 @@ ShadedVertex shade_vertex(const PipelineState& state, const Vertex& vertex) {
     if (needs_coordinates(state, stage))
       shaded.coordinates[stage] = coordinates(state, state.stages[stage], vertex, eye);
   }
-  if (fog_kind(state) == FogKind::VERTEX) shaded.fog_factor = vertex_fog_factor(state.render_states, vertex, eye);
+  if (fog_kind(state) == FogKind::VERTEX) shaded.fog_factor = vertex_fog_factor(state, vertex, eye);
   if (fog_kind(state) == FogKind::TABLE) shaded.fog_depth = table_fog_depth(state, shaded.position);
   return shaded;
 }
