@@ -1,5 +1,7 @@
 #include "fixedfunction/vertex/generator.h"
 
+#include <iterator>
+
 #include "fixedfunction/common/tile_constants.h"
 #include "fixedfunction/common/varyings.h"
 #include "fixedfunction/vertex/builder.h"
@@ -59,14 +61,31 @@ class VertexGenerator : VertexBuilder {
     code.move(varying::FOG_DEPTH, position);
   }
 
-  // With clipping the vertex keeps its w, and without it gets 1/w.
+  // A vertex gets 1/w, as one that comes on the screen carries it. With clipping, one outside the view volume keeps
+  // its clip-space w instead.
   void stream_screen_position(const Register& position) {
     const Register projected = key.stream.clipping ? position.xyz() : position;
     const Scratch inverse_w = code.scratch(TempKind::ONE_LANE);
     code.reciprocal(inverse_w, position.w());
+    if (key.stream.clipping) when_in_view_volume(position, [&] { code.move(position.w(), inverse_w); });
     code.multiply(projected, position.xyz1(), inverse_w);
     code.multiply_add(projected, position, constant(Id::VIEWPORT_SCALE), constant(Id::VIEWPORT_OFFSET));
     code.stream_write(StreamKey::POSITION_SLOT, position);
+  }
+
+  // -w <= x < w, -w <= y < w, 0 <= z < w
+  template <typename Then>
+  void when_in_view_volume(const Source& position, Then then) {
+    const Source w = position.w();
+    const Comparison bounds[] = {position.x() >= -w, position.x() < w,     position.y() >= -w,
+                                 position.y() < w,   position.z() >= ZERO, position.z() < w};
+    when_all(std::begin(bounds), std::end(bounds), then);
+  }
+
+  template <typename Then>
+  void when_all(const Comparison* first, const Comparison* last, Then then) {
+    if (first == last) return then();
+    code.when(*first, [&] { when_all(first + 1, last, then); });
   }
 
   void stream(int slot, const Source& value, bool saturates = false) {

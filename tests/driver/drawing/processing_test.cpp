@@ -146,5 +146,30 @@ TEST_F(Processing, IsRefusedWhenTheLiteralRegistersRunOut) {
   EXPECT_EQ(process_and_check(with_writes(largest_state(), WRITES_THAT_ALWAYS_FIT), random), Result::OK);
 }
 
+TEST_F(Processing, GivesAVertexInsideTheViewVolume1OverWWithClippingOrWithout) {
+  StateDescription state;
+  state.projection = PERSPECTIVE_PROJECTION;
+  state.processing = {true, false, VertexFormat(PositionKind::TRANSFORMED_FLOAT)};
+  const std::vector<Vertex> source = {{{0.5f, -0.25f, 4, 1}}, {{8, 0, 4, 1}}, {{0, 0, 0.5f, 1}}};
+  const struct {
+    bool clipping;
+    Vector4 positions[3];
+  } cases[] = {
+      {false, {{135, 170, 0.84375f, 0.25f}, {360, 160, 0.84375f, 0.25f}, {120, 160, -1.125f, 2}}},
+      // The others lie to the right of the view volume and before it, where clipping may yet cut them.
+      {true, {{135, 170, 0.84375f, 0.25f}, {360, 160, 0.84375f, 4}, {120, 160, -1.125f, 0.5f}}},
+  };
+  for (const auto& [clipping, positions] : cases) {
+    SCOPED_TRACE(clipping);
+    state.render_states.set(RenderState::CLIPPING, clipping);
+    canvas.set_up(state, source);
+    const Resource destination = canvas.create_vertices(state.processing.destination, std::vector<float>(12));
+    canvas.process_vertices({0, 0, 3, destination, ProcessMode::COPY_ALL});
+    EXPECT_EQ(canvas.submit(), Result::OK);
+    const std::vector<float> words = canvas.read_buffer<float>(destination);
+    for (size_t i = 0; i < words.size(); ++i) EXPECT_FLOAT_EQ(words[i], positions[i / 4][i % 4]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace tessu::test

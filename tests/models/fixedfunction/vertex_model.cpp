@@ -110,8 +110,16 @@ Vector4 coordinates(const PipelineState& state, const TextureStage& stage, const
   return stage.transform_count != 0 ? source * stage.transform : source;
 }
 
+//   -w <= x < w,  -w <= y < w,  0 <= z < w
+bool is_in_view_volume(const Vector4& clip) {
+  const auto [x, y, z, w] = clip;
+  return -w <= x && x < w && -w <= y && y < w && 0 <= z && z < w;
+}
+
+// Like a vertex that comes on the screen, it carries 1/w, but one that clipping may yet cut keeps its w.
 Vector4 screen_position(const PipelineState& state, const Vector4& clip) {
-  const float w = state.render_states.is_on(RenderState::CLIPPING) ? clip[3] : 1 / clip[3];
+  const bool may_be_cut = state.render_states.is_on(RenderState::CLIPPING) && !is_in_view_volume(clip);
+  const float w = may_be_cut ? clip[3] : 1 / clip[3];
   return with_w(to_screen(state.viewport, clip * (1 / clip[3])), w);
 }
 
