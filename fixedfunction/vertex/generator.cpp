@@ -1,6 +1,7 @@
 #include "fixedfunction/vertex/generator.h"
 
 #include <iterator>
+#include <optional>
 
 #include "fixedfunction/common/tile_constants.h"
 #include "fixedfunction/common/varyings.h"
@@ -95,16 +96,25 @@ class VertexGenerator : VertexBuilder {
   }
 
   void write_fog_factor() {
-    constexpr Register FACTOR = varying::FOG_FACTOR.x();
-    if (key.fog.curve == FogCurve::SPECULAR_ALPHA) return code.move(FACTOR, vertex_input(inputs.specular).w());
+    constexpr Register OUTPUT = varying::FOG_FACTOR.x();
+    // Processed vertices keep the factor in their specular alpha, and an output cannot be read back.
+    if (key.stream.specular_slot == StreamKey::NOT_WRITTEN) return compute_fog_factor(OUTPUT);
+    const Register factor = code.variable(TempKind::ONE_LANE);
+    compute_fog_factor(factor);
+    code.move(OUTPUT, factor);
+    streamed_fog_factor_ = factor;
+  }
+
+  void compute_fog_factor(const Register& factor) {
+    if (key.fog.curve == FogCurve::SPECULAR_ALPHA) return code.move(factor, vertex_input(inputs.specular).w());
 
     const Source scale = constant(Id::FOG_PARAMETERS).y();
     const Source offset = constant(Id::FOG_PARAMETERS).z();
     const Scratch t = code.scratch(TempKind::ONE_LANE);
-    if (key.fog.curve == FogCurve::LINEAR) return code.multiply_add(FACTOR, offset, fog_distance(t), scale);
+    if (key.fog.curve == FogCurve::LINEAR) return code.multiply_add(factor, offset, fog_distance(t), scale);
 
     code.multiply(t, offset, key.fog.curve == FogCurve::EXPONENTIAL ? fog_distance(t) : squared_fog_distance(t));
-    code.exp(FACTOR, t);
+    code.exp(factor, t);
   }
 
   // These two leave their result in `room` when they have to compute it.
@@ -134,7 +144,15 @@ class VertexGenerator : VertexBuilder {
     if (key.passes_diffuse) code.move(colour(varying::DIFFUSE), colours.diffuse);
     if (key.passes_specular) code.move(colour(varying::SPECULAR), colours.specular);
     if (key.stream.diffuse_slot != StreamKey::NOT_WRITTEN) stream(key.stream.diffuse_slot, colours.diffuse, key.lit);
-    if (key.stream.specular_slot != StreamKey::NOT_WRITTEN) stream(key.stream.specular_slot, colours.specular, key.lit);
+    if (key.stream.specular_slot != StreamKey::NOT_WRITTEN) stream_specular(colours.specular);
+  }
+
+  void stream_specular(const Source& specular) {
+    if (!streamed_fog_factor_) return stream(key.stream.specular_slot, specular, key.lit);
+    const Scratch plain = code.scratch(TempKind::FULL);
+    code.move(key.lit ? plain.xyz().saturated() : plain.xyz(), specular);
+    code.move(plain.w(), *streamed_fog_factor_);
+    code.stream_write(key.stream.specular_slot, plain);
   }
 
   void write_coordinates(int index) {
@@ -193,6 +211,8 @@ class VertexGenerator : VertexBuilder {
     code.multiply_add(tile.xyz(), tile, TILE_PACKING.swizzled(X, X, Z, W), tile.swizzled(X, Y, W, W));
     code.stream_write(StreamKey::POSITION_SLOT, tile);
   }
+
+  std::optional<Register> streamed_fog_factor_;
 };
 
 }  // namespace

@@ -76,8 +76,10 @@ void assign_stream_slots(const PipelineState& state, VertexProgramKey& key) {
     if (copies && colours.has_diffuse()) key.stream.diffuse_slot = slot;
     ++slot;
   }
+  // Vertex fog leaves its factor in the specular alpha, which is computed whether or not the colours are copied.
+  const bool carries_fog = key.fog.kind == FogKind::VERTEX;
   if (destination.has_specular()) {
-    if (copies && colours.has_specular()) key.stream.specular_slot = slot;
+    if ((copies && colours.has_specular()) || carries_fog) key.stream.specular_slot = slot;
     ++slot;
   }
 

@@ -171,5 +171,41 @@ TEST_F(Processing, GivesAVertexInsideTheViewVolume1OverWWithClippingOrWithout) {
   }
 }
 
+TEST_F(Processing, KeepsTheVertexFogFactorInTheSpecularAlpha) {
+  struct Processed {
+    float position[4];
+    uint32_t specular;
+  };
+  StateDescription state;
+  state.vertex_format = VertexFormat().with_specular();
+  state.render_states.set(RenderState::FOG_ENABLE, true);
+  state.render_states.set(RenderState::FOG_END, 10.0f);
+  state.render_states.set(RenderState::FOG_DENSITY, 0.5f);
+  const Vertex vertex = {{0, 0, 2, 1}, {}, {}, algebra::channels_of(0x40336699)};
+  const struct {
+    FogMode mode;
+    ProcessMode writes;
+    uint32_t specular;
+  } cases[] = {
+      {FogMode::LINEAR, ProcessMode::COPY_ALL, 0xcc336699},       // 0.8 = (10 - 2) / 10
+      {FogMode::EXPONENTIAL, ProcessMode::COPY_ALL, 0x5e336699},  // 0.37 = e^-(0.5 * 2)
+      // Even when nothing is copied, the factor is written, and the colour goes with it.
+      {FogMode::LINEAR, ProcessMode::COMPUTED_ONLY, 0xcc336699},
+  };
+  for (const auto& [mode, writes, specular] : cases) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    state.render_states.set(RenderState::FOG_VERTEX_MODE, mode);
+    state.processing = {true, writes == ProcessMode::COMPUTED_ONLY,
+                        VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_specular()};
+    canvas.set_up(state, {vertex});
+    const Resource destination = canvas.create_vertices(state.processing.destination, std::vector<Processed>(1));
+    canvas.process_vertices({0, 0, 1, destination, writes});
+    EXPECT_EQ(canvas.submit(), Result::OK);
+    const uint32_t written = canvas.read_buffer<Processed>(destination)[0].specular;
+    EXPECT_EQ(written & 0xffffff, specular & 0xffffff) << std::hex << written;
+    EXPECT_NEAR(written >> 24, specular >> 24, 1) << std::hex << written;
+  }
+}
+
 }  // namespace
 }  // namespace tessu::test

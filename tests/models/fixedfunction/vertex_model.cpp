@@ -160,6 +160,10 @@ ProcessedVertex process_vertex(const PipelineState& state, const Vertex& vertex)
   processed.position = screen_position(state, shaded.position);
   if (copies && colours.has_diffuse()) processed.diffuse = shaded.diffuse;
   if (copies && colours.has_specular()) processed.specular = shaded.specular;
+  // The destination's specular alpha is where a processed vertex keeps its fog.
+  if (fog_kind(state) == FogKind::VERTEX && state.processing.destination.has_specular()) {
+    processed.specular = with_w(shaded.specular, shaded.fog_factor);
+  }
   for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
     const TextureStage& stage = state.stages[index];
     if (!is_stage_active(state, index) || !(copies || computes_coordinates(stage))) continue;
