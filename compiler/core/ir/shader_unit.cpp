@@ -49,10 +49,9 @@ void ShaderUnit::add_root(IrInstruction& instruction) {
   roots_.push_unique(&instruction);
 }
 
+// An instruction that is a root by its opcode alone is not on the list, and stays a root.
 void ShaderUnit::remove_root(IrInstruction& instruction) {
-  if (!instruction.is_root()) return;
-  instruction.flags.clear(InstructionFlag::ROOT);
-  roots_.remove(&instruction);
+  if (roots_.remove(&instruction)) instruction.flags.clear(InstructionFlag::ROOT);
 }
 
 void ShaderUnit::pin(IrInstruction& instruction) {

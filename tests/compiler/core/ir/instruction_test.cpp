@@ -59,6 +59,16 @@ TEST_F(InstructionTest, ARewriteErasesWhatItLeavesUnreadButNeverWhatItReadsAgain
   EXPECT_EQ(verify(unit()), "");
 }
 
+TEST_F(InstructionTest, OnlyARootOnTheListLosesItsMarkWhenTakenOff) {
+  IrInstruction& unlisted = unit().new_instruction(Opcode::JUMP_TO_LABEL);
+  IrInstruction& listed = add(Opcode::MOVE, ALL_LANES, {input(0)});
+  unit().add_root(listed);
+  for (IrInstruction* root : {&unlisted, &listed}) unit().remove_root(*root);
+  EXPECT_TRUE(unlisted.is_root());
+  EXPECT_FALSE(listed.is_root());
+  EXPECT_FALSE(unit().roots().contains(&listed));
+}
+
 TEST_F(InstructionTest, TheSharedRewritesKeepValues) {
   IrInstruction &a = input(0), &b = input(1);
   IrOperand sum = add(Opcode::MOVE, ALL_LANES, {a});
