@@ -122,7 +122,9 @@ int LoopHeaderBlock::loop_constant_count() const { return loop_channel(*this, X,
 int LoopHeaderBlock::loop_constant_start() const { return loop_channel(*this, Y, start); }
 int LoopHeaderBlock::loop_constant_step() const { return loop_channel(*this, Z, step); }
 
+// A loop that counts in floats has no index to end.
 int64_t LoopHeaderBlock::loop_constant_end() const {
+  if (start.kind != LiteralKind::INTEGER || step.kind != LiteralKind::INTEGER) return -1;
   return loop_constant_start() + int64_t{loop_constant_count()} * loop_constant_step();
 }
 

@@ -98,7 +98,7 @@ class LoopHeaderBlock : public BlockOfKind<BlockKind::LOOP_HEADER> {
   int loop_constant_count() const;
   int loop_constant_start() const;
   int loop_constant_step() const;
-  int64_t loop_constant_end() const;  // what the index would be after the last turn
+  int64_t loop_constant_end() const;  // what the index would be after the last turn; -1 without an integer index
   bool loop_constants_known() const;
 
   IrInstruction* control = nullptr;

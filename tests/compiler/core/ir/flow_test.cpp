@@ -149,6 +149,23 @@ TEST_F(RegionEditTest, ARepLoopKeepsItsStartAndStepBesideItsCount) {
   EXPECT_EQ(loop.loop_constant_step(), -1) << "it is no integer";
 }
 
+TEST_F(RegionEditTest, OnlyAnIntegerIndexHasAnEnd) {
+  LoopHeaderBlock& loop = new_rep_loop(unit(), 3);
+  loop.start = LiteralKey::of_int(5);
+  loop.step = LiteralKey::of_int(2);
+  EXPECT_EQ(loop.loop_constant_end(), 5 + 3 * 2);
+
+  // Where the constant gives the start and the step, the index runs through those and not through the defaults.
+  IrInstruction& constant = *loop.loop_constant_definition();
+  constant.literal.define(Y, LiteralKey::of_int(250));
+  constant.literal.define(Z, LiteralKey::of_int(-1));
+  EXPECT_EQ(loop.loop_constant_end(), 250 - 3);
+
+  loop.start = LiteralKey::of_float(5);
+  loop.step = LiteralKey::of_float(2);
+  EXPECT_EQ(loop.loop_constant_end(), -1);
+}
+
 TEST_F(RegionEditTest, ACloneIsAnEmptyBlockOfTheSameKind) {
   auto& table = unit().new_block<JumpTableBlock>(&add(Opcode::MOVE, ALL_LANES, {input(0)}));
   auto& barrier = unit().new_block<BarrierBlock>();
