@@ -60,16 +60,17 @@ bool is_worth_fusing(const IrInstruction& add, const IrInstruction& product, con
                                       !(add.has_single_unpinned_use() && writes_temp_register(addend)));
 }
 
-// The three channels in an order that the target can select.
+// The three channels in the first order that the target can select: asked in the form for the sources of grouping
+// instructions first, and then, unless the value itself groups, in the form for plain sources.
 std::optional<Swizzle> selectable_order(const IrInstruction& value, Swizzle channels) {
   constexpr Swizzle ORDERS[] = {Swizzle("xyz_"), Swizzle("xzy_"), Swizzle("zyx_"),
                                 Swizzle("zxy_"), Swizzle("yzx_"), Swizzle("yxz_")};
   const TargetDescription& target = value.unit().target();
   for (Swizzle order : ORDERS) {
-    if (target.accepts_source_swizzle(channels.then(order))) return channels.then(order);
+    if (target.accepts_fetch_swizzle(channels.then(order))) return channels.then(order);
   }
   for (Swizzle order : ORDERS) {
-    if (!is_group(value) && target.accepts_fetch_swizzle(channels.then(order))) return channels.then(order);
+    if (!is_group(value) && target.accepts_source_swizzle(channels.then(order))) return channels.then(order);
   }
   return {};
 }

@@ -158,6 +158,14 @@ TEST_F(VetoedRules, MakeDotProducts) {
     return swizzle == compiler::Swizzle("xzw_");
   };
   expect({{"add:x(add:y(a.w, a.z).y, a.x)", "dot3:x(a.xzw, 1)"}, {"add:x(add:y(a.w, a.z).y, a.y)"}});
+
+  // The form for the sources of grouping instructions is asked first, and for a grouped value it is the only one.
+  target().answers.accepts_source_swizzle = [](compiler::Swizzle) { return true; };
+  target().answers.accepts_fetch_swizzle = [](compiler::Swizzle swizzle) {
+    return swizzle == compiler::Swizzle("xwz_");
+  };
+  expect({{"add:x(add:y(a.w, a.z).y, a.x)", "dot3:x(a.xwz, 1)"},
+          {"add:x(add:y(group_one_minus(a).w, group_one_minus(a).z).y, group_one_minus(a).y)"}});
 }
 
 TEST_F(VetoedRules, HalveSumsUnderEverySign) {
