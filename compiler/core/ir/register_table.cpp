@@ -33,6 +33,15 @@ Register& RegisterTable::new_register(RegisterFile file, int index) {
   return reg;
 }
 
+int RegisterTable::next_loop_relative_number(RegisterFile file) {
+  switch (file) {
+    case RegisterFile::CLI: return loop_relative_counts_.constants++;
+    case RegisterFile::VLI: return loop_relative_counts_.inputs++;
+    case RegisterFile::TRI: return loop_relative_counts_.temporaries++;
+    default: return loop_relative_counts_.outputs++;
+  }
+}
+
 RegisterTable::Key RegisterTable::remap_pivo_to_export(Key key) const {
   if (key.file != RegisterFile::PIVO || key.index < 0) return key;
   if (key.index == pivo_position_index) return {RegisterFile::EP, 0};

@@ -24,6 +24,9 @@ class RegisterTable {
   int serial_count() const { return serial_count_; }
   int next_temporary_number() { return temporary_number_count_++; }
   int temporary_number_count() const { return temporary_number_count_; }
+  // The registers that a loop counter or an index register addresses are numbered in order of creation, each kind on
+  // its own; the outputs by loop counter and by index are one kind.
+  int next_loop_relative_number(RegisterFile file);
 
   struct Key {
     RegisterFile file;
@@ -45,6 +48,12 @@ class RegisterTable {
   int temporary_counter_ = 0;
   int serial_count_ = 0;
   int temporary_number_count_ = 1;
+  struct {
+    int constants = 0;
+    int inputs = 0;
+    int outputs = 0;
+    int temporaries = 0;
+  } loop_relative_counts_;
 };
 
 }  // namespace tessu::compiler

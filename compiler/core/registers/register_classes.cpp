@@ -8,6 +8,7 @@ namespace {
 
 constexpr int INPUT_SLOT_COUNT = 16;
 constexpr int MEMORY_ADDRESS_EXPORT = 32;
+constexpr uint32_t GENERIC_NUMBERS_PER_FILE = 65536;
 
 // The registers that hold nothing until they are written, and are declared if something reads them before that.
 class DeclaredRegister : public Register {
@@ -26,6 +27,15 @@ class DeclaredRegister : public Register {
 
  private:
   Opcode declaration_;
+};
+
+// Its number carries the file, so that no two generic files share one.
+class GenericRegister : public DeclaredRegister {
+ public:
+  GenericRegister(ShaderUnit& unit, RegisterFile file, int index)
+      : DeclaredRegister(unit, file, index, Opcode::REGISTER_DECL) {
+    hardware_number = static_cast<int>(static_cast<uint32_t>(index) + number_of(file) * GENERIC_NUMBERS_PER_FILE);
+  }
 };
 
 class MemoryRegister : public DeclaredRegister {
@@ -95,10 +105,15 @@ class SystemValueRegister : public TempRegister {
   }
 };
 
-Register& new_fixed_register(ShaderUnit& unit, RegisterFile file, int index, int hardware_number) {
+Register& new_numbered_register(ShaderUnit& unit, RegisterFile file, int index, int hardware_number) {
   auto& reg = unit.arena().make<Register>(unit, file, index);
-  reg.fixed = true;
   reg.hardware_number = hardware_number;
+  return reg;
+}
+
+Register& new_fixed_register(ShaderUnit& unit, RegisterFile file, int index, int hardware_number) {
+  Register& reg = new_numbered_register(unit, file, index, hardware_number);
+  reg.fixed = true;
   return reg;
 }
 
@@ -187,7 +202,7 @@ Register& create_register(ShaderUnit& unit, RegisterFile file, int index) {
     case RegisterClass::ICB: return arena.make<IcbRegister>(unit, file, index);
     case RegisterClass::VX: return arena.make<DeclaredRegister>(unit, file, index, Opcode::VERTEX_INPUT_DECL);
     case RegisterClass::SR: return arena.make<DeclaredRegister>(unit, file, index, Opcode::ARRAY_DECL);
-    case RegisterClass::GENERIC: return arena.make<DeclaredRegister>(unit, file, index, Opcode::REGISTER_DECL);
+    case RegisterClass::GENERIC: return arena.make<GenericRegister>(unit, file, index);
     case RegisterClass::SYSTEM_VALUE:
     case RegisterClass::PRIM:
     case RegisterClass::GS_INSTANCE_ID:
@@ -196,8 +211,9 @@ Register& create_register(ShaderUnit& unit, RegisterFile file, int index) {
     case RegisterClass::PHYSICAL: unit.physical.reserve(index); return new_fixed_register(unit, file, index, index);
     case RegisterClass::ADDRESS: return new_fixed_register(unit, file, index, MEMORY_ADDRESS_EXPORT);
     case RegisterClass::RESOURCE_INDEX:
-    case RegisterClass::LOOP:
-    case RegisterClass::LOOP_RELATIVE: return arena.make<Register>(unit, file, index);
+    case RegisterClass::LOOP: return new_numbered_register(unit, file, index, index);
+    case RegisterClass::LOOP_RELATIVE:
+      return new_numbered_register(unit, file, index, unit.registers.next_loop_relative_number(file));
     case RegisterClass::NONE: break;
   }
   unit.abort(ErrorCode::UNSUPPORTED);

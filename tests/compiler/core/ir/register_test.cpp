@@ -52,6 +52,31 @@ TEST_F(RegisterTest, NumbersFromTheProgramAreChecked) {
   }
 }
 
+TEST_F(RegisterTest, EachClassGivesItsRegistersTheirHardwareNumber) {
+  const struct {
+    RegisterFile file;
+    int index;
+    int hardware_number;
+  } cases[] = {{RegisterFile::A, 3, 3 + number_of(RegisterFile::A) * 65536},
+               {RegisterFile::CF_INDEX, 0, number_of(RegisterFile::CF_INDEX) * 65536},
+               {RegisterFile::CBI, 5, 5},
+               {RegisterFile::LOOP, 2, 2},
+               // Counted per kind, in order of creation; the outputs by loop counter and by index are one kind.
+               {RegisterFile::CLI, 7, 0},
+               {RegisterFile::CLI, 2, 1},
+               {RegisterFile::CLI, 7, 0},
+               {RegisterFile::OLI, 4, 0},
+               {RegisterFile::ORI, 0, 1},
+               {RegisterFile::VLI, 9, 0},
+               {RegisterFile::TRI, 6, 0},
+               {RegisterFile::TRI, 1, 1}};
+  RegisterTable& registers = new_unit(ShaderKind::PIXEL).registers;
+  for (const auto& row : cases) {
+    EXPECT_EQ(registers.get_register(row.file, row.index).hardware_number, row.hardware_number)
+        << regfile_info(row.file).name << row.index;
+  }
+}
+
 TEST_F(RegisterTest, AnExportCopiesOutTheLanesThatWereWritten) {
   ShaderUnit& unit = new_unit(ShaderKind::PIXEL);
   for (const Destination& dest : {Destination(RegisterFile::EC, 0, Lanes("x")),
