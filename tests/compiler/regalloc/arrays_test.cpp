@@ -78,6 +78,19 @@ TEST_F(Arrays, AKnownElementOutsideItsArrayIsRefused) {
   EXPECT_EQ(try_allocation(), ErrorCode::BAD_RELATIVE_ADDRESS);
 }
 
+// The index register may hold a negative number, so the fixed part of the address need not lie in the array.
+TEST_F(Arrays, ARunTimeIndexMayStartOutsideItsArray) {
+  for (int number : {0, 9}) input(number);
+  IrInstruction& value = fresh();
+  IrInstruction& below = store(declare(4), {value, Swizzle::replicate(Z)}, value);
+  below.index.offset = -2;
+  IrInstruction& above = store(below, {value, Swizzle::replicate(Z)}, value);
+  above.index.offset = 4;
+  ASSERT_EQ(try_allocation(), ErrorCode::NONE);
+  EXPECT_EQ(below.dest.index_value, 10 - 2);
+  EXPECT_EQ(above.dest.index_value, 10 + 4);
+}
+
 TEST_F(Arrays, CrowdingInputsAreStoredAndReadBack) {
   std::vector<IrInstruction*> inputs;
   for (int number = 0; number < 47; ++number) inputs.push_back(&input(number));

@@ -59,7 +59,7 @@ struct RelocatedArray {
     IrInstruction& element =
         unit.new_instruction(Opcode::INDEXED_COPY, {RegisterFile::TBI, 0}, {{load, Swizzle::replicate(X)}});
     element.index.conversion = IndexConversion::NONE;
-    element.dest.index_value = element_register(access, 0);
+    element.dest.index_value = first_register(access);
 
     IrInstruction& position = *issue_group_of(access).first;
     insert_before(position, load);
@@ -72,6 +72,11 @@ struct RelocatedArray {
     const int64_t element = int64_t{index} + access.index.offset;
     if (element < 0 || element >= size) access.unit().abort(ErrorCode::BAD_RELATIVE_ADDRESS);
     return base + static_cast<int>(element);
+  }
+
+  // The register that a run-time index of 0 selects. The index may be negative, so the offset alone may lie anywhere.
+  int first_register(const IrInstruction& access) const {
+    return static_cast<int>(static_cast<uint32_t>(base) + static_cast<uint32_t>(access.index.offset));
   }
 
   int number;
