@@ -29,7 +29,7 @@ IrInstruction& with_constants_spelt_out(ValueNumbering& numbering, IrInstruction
     const ValueNumber number = numbering.state_of(value).result[channel];
     if (!is_constant_number(number) || comes_from_literal(value, channel)) continue;
     const ConstantRecord& constant = numbering.tables.constant_of_number(number);
-    if (!constant.location) continue;
+    if (!constant.location_holds_it()) continue;
 
     const IrOperand literal(*constant.location, SWIZZLE_NONE.with(channel, constant.channel));
     IrInstruction& move = numbering.unit.new_instruction(Opcode::MOVE, Lanes::only(channel), {literal});

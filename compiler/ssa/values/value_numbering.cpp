@@ -152,9 +152,8 @@ void ValueNumbering::refresh_literal(ValueState& state) {
     state.result[channel] = state.computed[channel] = number;
 
     ConstantRecord& constant = tables.constant_of_number(number);
-    if (constant.location) continue;
-    constant.location = &definition;
-    constant.channel = channel;
+    if (constant.location_usable()) continue;
+    constant.place(definition, channel);
     unit.target().set_value_class_defaults(constant, definition);
   }
 }

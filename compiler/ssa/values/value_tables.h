@@ -40,11 +40,42 @@ struct ValueNumberRecord {
   UnitClass unit = UnitClass::UNKNOWN;
 };
 
+// Where a constant is held. A literal channel is the only kind that the compiler records; a target may describe it
+// otherwise once it is told. Of the other kinds, an odd one is a constant that the target makes up as a literal
+// wherever it is read.
+enum class LocationKind : uint8_t { NONE = 0, LITERAL_CHANNEL = 2 };
+
 struct ConstantRecord {
+  // Reasons why the location does not hold the constant as it is. With any of them, a reader takes the constant that
+  // is the location's value instead, and turns it into this one as the first two say.
+  static constexpr uint8_t NEGATED = 1 << 0;  // negates it
+  static constexpr uint8_t SCALED = 1 << 1;   // gives it the location's output scale
+  static constexpr uint8_t ANY_REASON = 0x0f;
+
+  bool is_located() const { return location_kind != LocationKind::NONE; }
+  bool location_usable() const { return is_located() && (location_flags & ANY_REASON) == 0; }
+  bool is_made_up() const { return number_of(location_kind) % 2 != 0; }
+  // A move from the location delivers the constant itself.
+  bool location_holds_it() const { return location_usable() && !is_made_up() && !location_negate; }
+
+  // In the literal definition's channel, as the target may then describe it.
+  void place(IrInstruction& definition, int in_channel) {
+    location_kind = LocationKind::LITERAL_CHANNEL;
+    location_flags = 0;
+    location = &definition;
+    channel = in_channel;
+    location_value = bits;
+  }
+
   uint32_t bits = 0;
-  // The first literal definition that was seen to hold it, and in which channel.
+  LocationKind location_kind = LocationKind::NONE;
+  uint8_t location_flags = 0;
+  // The literal definition that was seen to hold it, and in which channel.
   IrInstruction* location = nullptr;
   int channel = 0;
+  uint32_t location_value = UNKNOWN_CHANNEL_VALUE;  // the bits that the location holds
+  bool location_negate = false;                     // a move from the location reads it negated
+  int8_t location_scale = 0;                        // the output scale of a move from it, with SCALED
 };
 
 // A reference to a record lasts until the next number is handed out.

@@ -2,6 +2,7 @@
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/literal_pool.h"
 #include "compiler/core/rewrite/mix_merging.h"
+#include "compiler/ssa/values/value_tables.h"
 #include "tests/compiler/simplify/simplifier_fixture.h"
 #include "tests/models/ir/hand_built_unit.h"
 
@@ -46,6 +47,49 @@ TEST_F(Operands, LoseModifiersThatChangeNothing) {
 TEST_F(Operands, ComputedConstantsAreReadFromLiterals) {
   expect_values("mul r1, t0, c8.xwxw; mov r1.y, c8.z; max r0.xy, t1, -r1");
   EXPECT_TRUE(is_literal_definition(*last(Op::MAX).producer(1))) << listing();
+}
+
+// 0.25 is folded here, and found only in one of the target's own literals, which the target may describe otherwise.
+TEST_F(Operands, AFoldedConstantIsReadAsTheTargetDescribesItsPlace) {
+  using Describe = std::function<void(ConstantRecord&)>;
+  const struct {
+    const char* place;
+    Describe describe;
+    float read;
+    bool negated;
+    int8_t scale;
+  } cases[] = {
+      {"as found", [](ConstantRecord&) {}, 0.25f, false, 0},
+      {"made up where it is read",
+       [](ConstantRecord& r) {
+         r.location_kind = LocationKind{1};
+         r.location = nullptr;
+       },
+       0.25f, false, 0},
+      {"through -1 and a scale",
+       [](ConstantRecord& r) {
+         r.location_flags = ConstantRecord::NEGATED | ConstantRecord::SCALED;
+         r.location_value = bits_of(-1.0f);
+         r.location_scale = -2;
+       },
+       -1.0f, true, -2},
+      // Then the sum of two equal values is what a move scales.
+      {"nowhere", [](ConstantRecord& r) { r.location_kind = LocationKind::NONE; }, 0.5f, false, -1},
+  };
+  allow_output_scales();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place);
+    target().answers.set_value_class_defaults = [&](ConstantRecord& record) {
+      if (record.bits == bits_of(0.25f)) c.describe(record);
+    };
+    expect_kept("add r0, c8.w, c8.w", Op::ADD, [](IrInstruction& sum) { sum.output_scale = -2; });
+    const IrInstruction& move = last(Op::MOVE);
+    const IrOperand& source = move.source(1);
+    ASSERT_TRUE(move.producer(1) && is_literal_definition(*move.producer(1))) << listing();
+    EXPECT_EQ(move.producer(1)->literal.keys[source.swizzle[X]].bits, bits_of(c.read)) << listing();
+    EXPECT_EQ(source.negate, c.negated);
+    EXPECT_EQ(move.output_scale, c.scale);
+  }
 }
 
 TEST_F(Operands, AKnownIndexBecomesADirectRead) {

@@ -42,6 +42,8 @@ class TestTarget : public compiler::GpuTarget {
     std::vector<float> encodable_constants;
     std::function<bool(Swizzle)> accepts_source_swizzle = [](Swizzle) { return true; };
     std::function<bool(Swizzle)> accepts_fetch_swizzle = [](Swizzle) { return true; };
+    // May describe where a constant is held, once value numbering has found it in a literal.
+    std::function<void(compiler::ConstantRecord&)> set_value_class_defaults = [](compiler::ConstantRecord&) {};
   };
   Answers answers;
 
@@ -62,6 +64,9 @@ class TestTarget : public compiler::GpuTarget {
   int instruction_resource_class(const IrInstruction&) const override { return answers.instruction_resource_class; }
   bool accepts_source_swizzle(Swizzle swizzle) const override { return answers.accepts_source_swizzle(swizzle); }
   bool accepts_fetch_swizzle(Swizzle swizzle) const override { return answers.accepts_fetch_swizzle(swizzle); }
+  void set_value_class_defaults(compiler::ConstantRecord& record, const IrInstruction&) override {
+    answers.set_value_class_defaults(record);
+  }
   bool keeps_compare_form(compiler::CompareKind) const override { return !answers.compare_replacement; }
   compiler::CompareKind compare_replacement_opcode(compiler::CompareKind kind, int) const override {
     return answers.compare_replacement.value_or(kind);

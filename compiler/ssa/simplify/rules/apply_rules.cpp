@@ -22,7 +22,7 @@ void carry_out(Subject& s, const Rewrite& rewrite) {
     case Form::CONSTANT:
       return s.replace_with_value_move(
           s.literal({rewrite.key.kind, apply_result_modifiers(instruction, rewrite.key.bits)}));
-    case Form::VALUE: return s.replace_with_value_move(rewrite.a);
+    case Form::VALUE: return s.replace_with_value_move(rewrite.a, rewrite.doublings);
     case Form::MOVE: return instruction.rebuild(Opcode::MOVE, {rewrite.a});
     case Form::BINARY: return instruction.rebuild(rewrite.opcode, {rewrite.a, rewrite.b});
     case Form::NONE: return;

@@ -42,10 +42,10 @@ std::optional<uint32_t> fold_channel(const Subject& s, int lane) {
 }
 
 bool replace_with_literal_move(Subject& s, const ChannelValues& values, Lanes lanes) {
-  const std::optional<IrOperand> literal = s.find_constant(values, lanes);
-  if (!literal) return false;
+  const std::optional<ConstantMove> move = s.find_constant(values, lanes);
+  if (!move) return false;
   if (lanes != s.lanes()) s.split_off_channel(lanes.single());
-  s.replace_with_value_move(*literal);
+  s.replace_with_value_move(move->value, move->output_scale);
   return true;
 }
 

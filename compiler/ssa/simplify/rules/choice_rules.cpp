@@ -21,8 +21,8 @@ Rewrite compare_by_sign(Subject& s, Lanes lanes) {
     if (!holds) return {};
     results[lane] = apply_result_modifiers(s.instruction, compare_result_constant(s.instruction.opcode(), *holds));
   }
-  const std::optional<IrOperand> result = s.find_constant(results, lanes);
-  return result ? Rewrite::value(*result) : Rewrite();
+  const std::optional<ConstantMove> result = s.find_constant(results, lanes);
+  return result ? Rewrite::value(result->value, result->output_scale) : Rewrite();
 }
 
 // x ? x  =  0 ? 0

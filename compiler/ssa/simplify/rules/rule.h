@@ -19,8 +19,10 @@ struct Rewrite {
   static Rewrite binary(Opcode opcode, const IrOperand& a, const IrOperand& b) {
     return {Form::BINARY, opcode, a, b, {}};
   }
-  // The finished result.
-  static Rewrite value(const IrOperand& a) { return {Form::VALUE, Opcode::MOVE, a, {}, {}}; }
+  // The finished result, times 2^output_scale.
+  static Rewrite value(const IrOperand& a, int output_scale = 0) {
+    return {Form::VALUE, Opcode::MOVE, a, {}, {}, output_scale};
+  }
 
   // Times 2^more, by way of the output scale.
   Rewrite doubled(int more) const {

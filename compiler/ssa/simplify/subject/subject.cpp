@@ -96,20 +96,40 @@ std::optional<IrOperand> Subject::find_literal(const ChannelValues& values, Lane
   return {};
 }
 
-std::optional<IrOperand> Subject::find_constant(const ChannelValues& values, Lanes lanes) const {
-  if (const std::optional<IrOperand> found = find_literal(values, lanes)) return found;
+std::optional<ConstantMove> Subject::find_constant(const ChannelValues& values, Lanes lanes) const {
+  if (const std::optional<IrOperand> found = find_literal(values, lanes)) return ConstantMove{*found};
 
   const uint32_t bits = values[lanes.first()];
   if (!all_of(lanes, [&](int lane) { return values[lane] == bits; })) return {};
-  const ConstantRecord& record = numbering.tables.constant_of_number(numbering.tables.constant_number(bits));
-  if (!record.location || !record.location->is_live()) return {};
-  return IrOperand(*record.location, Swizzle::replicate(record.channel));
+  // Copied, for the next number may move the records.
+  const ConstantRecord record = record_of(bits);
+  if (!record.is_located()) return {};
+  if (record.location_usable()) return move_from(record, bits, lanes);
+
+  const ConstantRecord held = record_of(record.location_value);
+  std::optional<ConstantMove> move = move_from(held, held.location_value, lanes);
+  if (!move) return {};
+  move->value = move->value.negated_if(record.location_flags & ConstantRecord::NEGATED);
+  if (record.location_flags & ConstantRecord::SCALED) move->output_scale = record.location_scale;
+  return move;
 }
 
-void Subject::replace_with_value_move(const IrOperand& value) {
+const ConstantRecord& Subject::record_of(uint32_t bits) const {
+  return numbering.tables.constant_of_number(numbering.tables.constant_number(bits));
+}
+
+// A constant that is made up where it is read becomes a literal of the given bits.
+std::optional<ConstantMove> Subject::move_from(const ConstantRecord& record, uint32_t bits, Lanes lanes) const {
+  if (record.is_made_up()) return ConstantMove{literal(LiteralKind::FLOAT, {bits, bits, bits, bits}, lanes)};
+  if (!record.location || !record.location->is_live()) return {};
+  return ConstantMove{
+      IrOperand(*record.location, Swizzle::replicate(record.channel)).negated_if(record.location_negate)};
+}
+
+void Subject::replace_with_value_move(const IrOperand& value, int output_scale) {
   instruction.rebuild(Opcode::MOVE, {value});
   instruction.saturate = false;
-  instruction.output_scale = 0;
+  instruction.output_scale = static_cast<int8_t>(output_scale);
 }
 
 void Subject::split_off_channel(int channel) {

@@ -8,6 +8,12 @@
 
 namespace tessu::compiler {
 
+// A move that delivers a constant: its source, times 2^output_scale.
+struct ConstantMove {
+  IrOperand value;
+  int output_scale = 0;
+};
+
 class Subject {
  public:
   Subject(ValueNumbering& numbering, ValueState& state)
@@ -51,8 +57,8 @@ class Subject {
   IrOperand literal(LiteralKey key) const;
   // Literal registers are scarce, so this one reads the values, or their negations, from one that the program has.
   std::optional<IrOperand> find_literal(const ChannelValues& values, Lanes lanes) const;
-  // Failing that, a single value from wherever it was first seen.
-  std::optional<IrOperand> find_constant(const ChannelValues& values, Lanes lanes) const;
+  // Failing that, a single value from wherever it was first seen, read as the target describes that place.
+  std::optional<ConstantMove> find_constant(const ChannelValues& values, Lanes lanes) const;
 
   // Changes. The key must be renumbered after every one, before the next question.
 
@@ -61,8 +67,8 @@ class Subject {
   void note_value(int lane, ValueNumber number) { state.computed[lane] = number; }
   void note_constant(int lane, uint32_t bits) { note_value(lane, numbering.tables.constant_number(bits)); }
   bool is_known(int lane) const { return state.computed[lane] != NO_VALUE_NUMBER; }
-  // A move without result modifiers.
-  void replace_with_value_move(const IrOperand& value);
+  // A move without saturate, and with an output scale only where the value needs one.
+  void replace_with_value_move(const IrOperand& value, int output_scale = 0);
 
   bool splits_channels() const { return enabled(Option::SCALAR_CHANNELS) || enabled(Option::CHANNEL_SPLITTING); }
   // The instruction goes on with that channel alone, and leaves the others to a twin behind it.
@@ -75,6 +81,10 @@ class Subject {
   ValueState& state;
   IrInstruction& instruction;
   ShaderUnit& unit;
+
+ private:
+  const ConstantRecord& record_of(uint32_t bits) const;
+  std::optional<ConstantMove> move_from(const ConstantRecord& record, uint32_t bits, Lanes lanes) const;
 };
 
 // It has no effect but its value, which is in a register of its own.
