@@ -52,7 +52,7 @@ struct CompileRequest {
   FixedBitSet<128> literal_registers;  // A fetch from one of these resources reads as zero.
   const CompileLinkInfo* link_info;    // May be null.
   const uint32_t* tokens;              // The program ends at its end token.
-  uint32_t token_capacity;             // The size of the caller's buffer, in tokens.
+  uint32_t token_capacity;             // The size of the caller's buffer, in tokens; 0 leaves it unbounded.
   HostFlags host_flags;
 
   // The constant registers that the compiler may take for its own literals.

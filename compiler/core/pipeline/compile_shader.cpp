@@ -25,7 +25,8 @@ ErrorCode run_attempt(ShaderCompiler& compiler, const CompileRequest& request, C
 
 ErrorCode compile_shader(ShaderCompiler& compiler, const CompileRequest& request, CompileResult& result,
                          PipelineObserver* observer) {
-  if (request.token_capacity <= VERSION_POSITION) return ErrorCode::MALFORMED_PROGRAM;
+  // A capacity of 0 leaves the end token alone to bound the program.
+  if (request.token_capacity != 0 && request.token_capacity <= VERSION_POSITION) return ErrorCode::MALFORMED_PROGRAM;
   compiler.retry = {};
   ErrorCode error;
   do {

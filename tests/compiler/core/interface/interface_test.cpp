@@ -140,6 +140,23 @@ TEST_F(InterfaceTest, EveryFailedAllocationUnwindsCleanly) {
   EXPECT_EQ(host.live_blocks(), resident_blocks);
 }
 
+TEST_F(InterfaceTest, AProgramIsBoundedByItsBufferOrWithoutOneByItsEndToken) {
+  create(host.record());
+  ASSERT_EQ(compile(assemble(PIXEL_PROGRAM)), CompileStatus::OK);
+  const std::vector<uint32_t> expected = program_words();
+  const auto status_with_capacity = [&](uint32_t capacity) {
+    set_program(assemble(PIXEL_PROGRAM));
+    request.token_capacity = capacity;
+    return compiler_compile(handle, request, result);
+  };
+  EXPECT_EQ(status_with_capacity(0), CompileStatus::OK);
+  EXPECT_EQ(program_words(), expected);
+  const uint32_t size = assemble(PIXEL_PROGRAM).size();
+  for (const uint32_t too_small : {1u, 2u, size - 1}) {
+    EXPECT_NE(status_with_capacity(too_small), CompileStatus::OK) << too_small;
+  }
+}
+
 // Resource numbers come straight from the tokens, and the set is followed by pointers.
 TEST(RequestTest, TheLiteralResourceSetNeitherAnswersNorTakesNumbersBeyondItsOwn) {
   CompileRequest request{};
