@@ -253,6 +253,37 @@ TEST_F(Patches, KillRegionsEndTheProgramEvenAfterAReturn) {
   EXPECT_TRUE(target().program.generates_parameters);
 }
 
+// The coverage that decides the kill and scales the colour's alpha is the alpha of its texel, which a texture of
+// alpha alone also has. A fetch that selects no channel on any lane would hand every lane the texel's first channel,
+// which such a texture leaves at 0: the pixel would always be killed.
+TEST_F(Patches, TheCoverageOfAPixelIsTheAlphaOfItsTexel) {
+  environment.constants[0] = {1, 1, 1, 0.5f};
+  environment.sample = [](int, float u, float) { return Vector4{0, 0, 0, u}; };
+  const auto alpha_for = [&](float coverage) -> std::optional<float> {
+    environment.inputs[PARAMETER_SLOT] = {0, -1, coverage, 0};
+    return results().killed ? std::nullopt : output(Type::PIXEL_COLOUR)[W];
+  };
+  render_state().set(StateKey::PARAM_KILL);
+  build("ps; mov colour, c0");
+  EXPECT_EQ(alpha_for(0.5f), 0.25f);
+  EXPECT_EQ(alpha_for(0), std::nullopt);
+
+  // The hardware alone says what such a fetch delivers.
+  after_pass = [](Pass pass, ShaderUnit& unit) {
+    if (pass != Pass::BUILD_IR) return;
+    for_each_instruction(unit, [](IrInstruction& fetch) {
+      if (fetch.is(Opcode::SAMPLE)) fetch.fetch.select = Swizzle::replicate(SELECT_NONE);
+    });
+  };
+  ASSERT_EQ(compile(assemble("ps; mov colour, c0")), ErrorCode::NONE);
+  for (const float coverage : {0.5f, 1.0f}) {
+    environment.inputs[PARAMETER_SLOT] = {0, -1, coverage, 0};
+    const Execution execution = execute(result, environment);
+    EXPECT_EQ(execution.error, "");
+    EXPECT_TRUE(execution.results.killed) << coverage;
+  }
+}
+
 TEST_F(Patches, ColourAndFogLeaveInOneExport) {
   environment.constants[0] = {1, 2, 3, 4};
   build("ps; mov colour, c0; mov type39#0, c1");

@@ -109,7 +109,7 @@ Register& kill_by_texture(CodeBuilder& code, const IrOperand& coordinate, int ch
   return texel;
 }
 
-// Where the parameter's y is negative, the texel at its zw says how much of the pixel is covered.
+// Where the parameter's y is negative, the alpha of the texel at its zw says how much of the pixel is covered.
 void insert_param_kill_region(ShaderUnit& unit, Register& parameter) {
   CodeBuilder arm(append_if_positive(unit, -splat(parameter, Y)));
   Register& coverage = kill_by_texture(arm, swizzle(parameter, "zwzw"), W);
