@@ -151,6 +151,10 @@ void LoopIndexUses::substitute_output(IrInstruction& writer, int number) {
   }
 }
 
+bool subroutines_may_read_loop_index(const ShaderUnit& unit) {
+  return unit.has(UnitFlag::INDEX_OUTSIDE_LOOP) && !unit.compiler().retry.call_inlining;
+}
+
 void hand_index_to_enclosing_loop(LoopHeaderBlock& loop) {
   for (IrInstruction& tie : loop.instructions()) {
     if (!tie.is(OpcodeCategory::LOOP_INDEX)) continue;

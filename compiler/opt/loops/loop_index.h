@@ -29,6 +29,10 @@ class LoopIndexUses {
   PtrVector<IrInstruction> users_;
 };
 
+// Where calls stay calls, a subroutine that reads the index of no loop of its own reads that of the loop that it is
+// called from, which must then stay.
+bool subroutines_may_read_loop_index(const ShaderUnit& unit);
+
 // Before a loop without an index goes: what its header ties to the index moves to the header of the loop around it.
 void hand_index_to_enclosing_loop(LoopHeaderBlock& loop);
 

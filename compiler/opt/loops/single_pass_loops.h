@@ -1,5 +1,5 @@
-// A loop that is sure to be entered, and whose only jump is the break that ends its body, is that body and no loop.
-// Runs before SSA construction.
+// A loop that is sure to be entered, and whose every pass comes to a break before anything could take it round again or
+// out another way, is its body up to that break and no loop. Runs before SSA construction.
 #pragma once
 
 #include "compiler/core/ir/shader_unit.h"

@@ -114,8 +114,7 @@ PtrVector<LoopHeaderBlock> loops_counted_once(ShaderUnit& unit) {
 }
 
 bool unrolling_is_allowed(const ShaderUnit& unit) {
-  // A subroutine that reads the index of its caller's loop needs that loop to stay.
-  return unit.compiler().retry.unroll_limit > 0 && !unit.has(UnitFlag::INDEX_OUTSIDE_LOOP) &&
+  return unit.compiler().retry.unroll_limit > 0 && !subroutines_may_read_loop_index(unit) &&
          unit.option_enabled(unit.is_linked() ? Option::LATE_UNROLLING : Option::EARLY_UNROLLING);
 }
 

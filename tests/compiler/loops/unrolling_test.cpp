@@ -1,6 +1,7 @@
 #include "compiler/opt/loops/unrolling.h"
 
 #include "compiler/opt/jumps/jump_lowering.h"
+#include "compiler/opt/loops/single_pass_loops.h"
 #include "tests/compiler/loops/flow_fixture.h"
 #include "tests/models/ir/evaluator.h"
 #include "tests/models/tokens/assembler.h"
@@ -173,6 +174,55 @@ TEST_F(Unrolling, ALoopThatAlwaysBreaksIsItsBody) {
     EXPECT_EQ(loops_left_of(text), loops) << body;
     EXPECT_EQ(unit().statistics.single_pass_loops, unwrapped) << body;
   }
+}
+
+TEST_F(Unrolling, NothingBehindTheBreakOfEveryPassKeepsTheLoop) {
+  disable(Option::SINGLE_PASS_LOOPS);
+  ASSERT_EQ(check_built(
+                program("loop; step; if_gt r0.x, r0.y; step; endif; break; endloop; step", "", "def i0, 3, 0, 1, 0;")),
+            "");
+  enable(Option::SINGLE_PASS_LOOPS);
+  LoopHeaderBlock& loop = first_loop();
+  Block& leave = *loop.footer->prev();
+  ASSERT_TRUE(leave.is_break());
+  // No pass reaches a jump behind it.
+  auto& unreached = unit().new_block<JumpBlock>(BlockKind::CONTINUE, &loop, 0);
+  unreached.level = leave.level;
+  unit().insert_block_after(leave, unreached);
+  add_edge(unreached, *loop.footer);
+  add_edge(*loop.footer, loop);
+  ++loop.continue_count;
+
+  EXPECT_EQ(check_rewrite([&] { unwrap_single_pass_loops(unit()); }), "");
+  EXPECT_EQ(count_loops(), 0);
+  EXPECT_EQ(count(BlockKind::CONTINUE), 0);
+}
+
+// Where calls stay calls, a read of the index outside every loop may be a subroutine's, which reads the index of the
+// loop that calls it. Inlined, it would lie in that loop.
+TEST_F(Unrolling, LoopsStayWhereSubroutinesMayReadTheirIndex) {
+  const std::string subroutine = "func 1; add r0, r0, c0[loop]; endfunc";
+  for (const char* loop : {"loop; call 1; call 1; break; endloop", "loop; call 1; call 1; endloop"}) {
+    EXPECT_EQ(check(program(loop, subroutine), Pass::BUILD_SSA), "") << loop;
+    EXPECT_EQ(count_loops(), 1) << loop;
+  }
+
+  const std::string outside = "add r1, r1, c0[loop]; loop; step; break; endloop; loop; step; endloop";
+  EXPECT_EQ(loops_left_of(program(outside)), 2);
+  enable(Option::CALL_INLINING);
+  EXPECT_EQ(loops_left_of(program(outside)), 0);
+  EXPECT_EQ(unit().statistics.single_pass_loops, 1);
+
+  // A retry gives up inlining, while the option stays on, when it has unrolled nothing to give up.
+  after_pass = [](Pass, ShaderUnit& unit) {
+    RetryStrategy& retry = unit.compiler().retry;
+    if (retry.attempt > 0) return;
+    retry.largest_unroll_product = 0;
+    unit.abort(ErrorCode::PROGRAM_TOO_LONG);
+  };
+  EXPECT_EQ(check(program("loop; call 1; call 1; endloop", subroutine), Pass::BUILD_SSA), "");
+  EXPECT_FALSE(shader_compiler().retry.call_inlining);
+  EXPECT_EQ(count_loops(), 1);
 }
 
 TEST_F(Unrolling, AnOpenLoopRunsItsBodyFourTimesInAPass) {
