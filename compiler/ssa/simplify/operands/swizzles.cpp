@@ -1,5 +1,6 @@
 #include "compiler/ssa/simplify/operands/swizzles.h"
 
+#include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/rewrite/instruction_rewrites.h"
 
@@ -81,9 +82,11 @@ bool canonicalise_source_swizzles(Subject& s) {
 
 bool straighten_move_swizzle(Subject& s) {
   IrInstruction& move = s.instruction;
-  if (!move.is(Opcode::MOVE) || !s.may_rewrite() || move.source(1).swizzle.is_identity()) return false;
+  if (!move.is(OpcodeCategory::COPY) || !s.may_rewrite() || move.source(1).swizzle.is_identity()) return false;
 
+  // A copy on the scalar unit reads a lane that it need not write.
   const IrOperand straight = move.source(1).with_swizzle(Swizzle::identity_on(s.lanes()));
+  if (!straight.swizzle.used_lanes().covers(source_channels_read(move, 1))) return false;
   const bool reads_same = straight.producer && all_of(s.lanes(), [&](int lane) {
                             return s.numbering.channel_number(*straight.producer, lane) == s.unmodified_number(1, lane);
                           });

@@ -12,7 +12,7 @@ bool drop_decided_kill_lanes(Subject& s);
 // v.xyzw  ->  v.xxzz   where v.x is v.y and v.z is v.w
 bool canonicalise_source_swizzles(Subject& s);
 
-// r.xy = v.yx  ->  r.xy = v.xy   where v.x is v.y, for a move without a swizzle may go altogether
+// r.xy = v.yx  ->  r.xy = v.xy   where v.x is v.y, for a copy without a swizzle may go altogether
 bool straighten_move_swizzle(Subject& s);
 
 // A fetch whose level of detail is zero takes the form that has none.
