@@ -29,6 +29,26 @@ TEST_F(Operands, ReadTheFirstChannelThatHoldsTheirValue) {
   expect_counts({{"mul r1, t0.xxzz, t1.yyww; mov r0, r1.yxwz", Op::MOVE, 0}});
 }
 
+// A copy on the scalar unit reads its value through lane w alone, and keeps a selector there where it does not write w.
+TEST_F(Operands, CopiesReadTheirOwnChannelsWhereThoseHoldTheSameValues) {
+  const struct {
+    Opcode copy;
+    const char* body;
+    Swizzle straight;
+  } cases[] = {
+      {Op::MOVE, "mul r1, t0.xxxz, t1.yyyw; floor r0.xy, r1.zzzz", Swizzle("xy__")},
+      {Op::MOVE, "mul r1, t0.xxzz, t1.yyww; floor r0.xy, r1.yxww", Swizzle("xy__")},
+      {Op::MOVE, "mul r1, t0.xyzz, t1.yyww; floor r0.xy, r1.yxww", Swizzle("yx__")},
+      {Op::SCALAR_MOVE, "mul r1, t0.x, t1.y; floor r0, r1.zzzz", Swizzle("xyzw")},
+      {Op::SCALAR_MOVE, "mul r1, t0.x, t1.y; floor r0.zw, r1.zzzz", Swizzle("__zw")},
+      {Op::SCALAR_MOVE, "mul r1, t0.x, t1.y; floor r0.xy, r1.zzzz", Swizzle("xxxx")},
+  };
+  for (const auto& [copy, body, straight] : cases) {
+    expect_kept(body, Op::FLOOR, [copy = copy](IrInstruction& floor) { floor.change_opcode(copy); });
+    EXPECT_EQ(last(copy).source(1).swizzle, straight) << body << listing();
+  }
+}
+
 TEST_F(Operands, LoseModifiersThatChangeNothing) {
   const std::pair<const char*, int> cases[] = {
       {"fract r1, t0; floor r0, |r1|", 0},
@@ -103,6 +123,25 @@ TEST_F(Operands, AKnownIndexBecomesADirectRead) {
   EXPECT_EQ(constant_read_at("2.25, 0, 0, 0"), 7);
   EXPECT_EQ(constant_read_at("300, 0, 0, 0"), 0);
   EXPECT_EQ(constant_read_at("-1e30, 0, 0, 0"), 0);
+}
+
+// The inputs start in the registers of their numbers, which the program's temporaries share until they are allocated.
+// Bound to the temporary of its number, as a read of a constant is bound to its register, the read of input 1 would
+// take what the program wrote to r1. It waits for the pass that knows where the inputs lie.
+TEST_F(Operands, AKnownIndexIntoTheInputsStillReadsTheInput) {
+  const char* const text =
+      "ps; dcl_pixel t0; dcl_pixel t1; dcl_range t0, t1; def c8, 0x1, 0, 0, 0; mov r1, c8;"
+      "mov r0, input0[r1.x]; mov colour, r0";
+  EXPECT_EQ(check(text), "");
+  ASSERT_EQ(check(text, Pass::BUILD_SSA), "");
+  IrInstruction* reader = nullptr;
+  for_each_instruction(unit(), [&](IrInstruction& i) {
+    const IrInstruction* const indexed = i.source_count() > 0 ? i.producer(1) : nullptr;
+    if (indexed && indexed->is(Op::INDEXED_COPY) && indexed->dest.file == RegisterFile::TBI) reader = &i;
+  });
+  ASSERT_NE(reader, nullptr) << listing();
+  IrInstruction& written_to_r1 = *reader->producer(1)->producer(1);  // which is also the index
+  EXPECT_NE(check_rewrite([&] { reader->set_producer(1, &written_to_r1); }), "");
 }
 
 TEST_F(Operands, ExportsWriteZeroAndOneThemselves) {

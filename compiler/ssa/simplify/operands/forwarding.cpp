@@ -8,6 +8,8 @@
 namespace tessu::compiler {
 namespace {
 
+// Constants alone lie in the registers that their numbers name. What the other files index, inputs and outputs, shares
+// its numbers with the temporaries until allocation, and waits for the pass that knows where it lies.
 bool fold_constant_index(Subject& s, int k) {
   IrInstruction* const indexed = s.instruction.producer(k);
   if (!indexed || !indexed->is(Opcode::INDEXED_COPY) || indexed->dest.file != RegisterFile::CBI) return false;
