@@ -26,7 +26,8 @@ ErrorCode run_attempt(ShaderCompiler& compiler, const CompileRequest& request, C
 ErrorCode compile_shader(ShaderCompiler& compiler, const CompileRequest& request, CompileResult& result,
                          PipelineObserver* observer) {
   // A capacity of 0 leaves the end token alone to bound the program.
-  if (request.token_capacity != 0 && request.token_capacity <= VERSION_POSITION) return ErrorCode::MALFORMED_PROGRAM;
+  const bool too_short = request.token_capacity != 0 && request.token_capacity <= VERSION_POSITION;
+  if (!request.tokens || too_short) return ErrorCode::MALFORMED_PROGRAM;
   compiler.retry = {};
   ErrorCode error;
   do {

@@ -155,6 +155,9 @@ TEST_F(InterfaceTest, AProgramIsBoundedByItsBufferOrWithoutOneByItsEndToken) {
   for (const uint32_t too_small : {1u, 2u, size - 1}) {
     EXPECT_NE(status_with_capacity(too_small), CompileStatus::OK) << too_small;
   }
+  request.tokens = nullptr;
+  request.token_capacity = 0;
+  EXPECT_NE(compiler_compile(handle, request, result), CompileStatus::OK);
 }
 
 // Resource numbers come straight from the tokens, and the set is followed by pointers.
