@@ -15,9 +15,15 @@ namespace {
 
 constexpr uint32_t FIRST_DEVICE = 1;
 
+// Without a device the library is closed again at once: detach closes only what a handle stands for.
 VrxDevice* open_device_library(const PlenorSettings& settings) {
-  if (vrx_library_open(0) != 0 || vrx_device_getcount() == 0) return nullptr;
-  return vrx_device_open(FIRST_DEVICE, (settings.flags & PlenorSettings::DEVICE_OPEN_FLAG) ? 1 : 0);
+  if (vrx_library_open(0) != 0) return nullptr;
+  VrxDevice* const handle =
+      vrx_device_getcount() == 0
+          ? nullptr
+          : vrx_device_open(FIRST_DEVICE, (settings.flags & PlenorSettings::DEVICE_OPEN_FLAG) ? 1 : 0);
+  if (!handle) vrx_library_close();
+  return handle;
 }
 
 void close_device_library(VrxDevice* handle) {

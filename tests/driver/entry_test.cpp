@@ -27,12 +27,22 @@ TEST_F(Entry, LoadingAttachesAndUnloadingDetaches) {
                    "vrx_device_open(1, 1)", "vrx_device_close()", "vrx_library_close()"}));
 }
 
-TEST_F(Entry, AttachFailsWithoutAProcessorAndClosesNothing) {
-  for (const char* function : {"vrx_library_open", "vrx_device_getcount", "vrx_device_open"}) {
+// The library is closed again as soon as no device comes of it, and never when it did not open.
+TEST_F(Entry, AttachFailsWithoutAProcessorAndClosesOnlyTheLibrary) {
+  const std::pair<const char*, Calls> cases[] = {
+      {"vrx_library_open", {"vrx_library_open(0)"}},
+      {"vrx_device_getcount", {"vrx_library_open(0)", "vrx_device_getcount()", "vrx_library_close()"}},
+      {"vrx_device_open",
+       {"vrx_library_open(0)", "vrx_device_getcount()", "vrx_device_open(1, 1)", "vrx_library_close()"}},
+  };
+  for (const auto& [function, calls] : cases) {
     fail_call(function);
     start_call_log();
     EXPECT_THROW(Driver(), std::runtime_error) << function;
-    EXPECT_EQ(take_call_log().back().find(function), 0u);
+    Calls expected = {"sys_disable_thread_notifications()"};
+    expected.insert(expected.end(), calls.begin(), calls.end());
+    EXPECT_EQ(take_call_log(), expected);
+    EXPECT_EQ(live_allocations(), 0u) << function;
   }
 }
 

@@ -18,7 +18,7 @@ void fail_allocation(uint32_t successes = 0);
 // Withdraws a failure that has not happened yet, and says whether there was one.
 bool cancel_failures();
 
-// Blocks of memory, library objects and open devices that have not been given back.
+// Blocks of memory, library objects, open devices and opens of the device library that have not been given back.
 size_t live_allocations();
 // How often the system allocator and the memory library have been asked for a block.
 size_t heap_requests();
