@@ -224,6 +224,7 @@ TEST_F(States, SamplingStateGoesToTheBoundTexture) {
       {StageState::MAX_ANISOTROPY, 3, 7, 3},
       {StageState::MAX_ANISOTROPY, 8, 7, 4},
       {StageState::MAX_ANISOTROPY, 12, 7, 5},
+      {StageState::MAX_ANISOTROPY, 16, 7, 5},
       {StageState::MAX_ANISOTROPY, 17, 7, 0},
       {StageState::MIP_FILTER, Filter::NONE, 2, 2},
       {StageState::LOD_BIAS, -1.0f, 6, 0x3e0},
