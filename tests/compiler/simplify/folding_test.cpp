@@ -137,6 +137,8 @@ TEST(Folding, Integers) {
 
 TEST(Folding, ComparesAndSelects) {
   expect_folds({
+      {Op::SET_EQUAL, 1.0f, 0.0f, -0.0f},
+      {Op::SCALAR_SET_EQUAL, 1.0f, 2.0f, 2.0f},
       {Op::SET_GREATER_EQUAL, 1.0f, 2.0f, 2.0f},
       {Op::SET_GREATER, 0, 2.0f, 2.0f},
       {Op::SET_GREATER_EQUAL, 0, QUIET_NAN, QUIET_NAN},
