@@ -125,14 +125,18 @@ TEST_F(OperandRules, SelectsAreRewrittenWithinABudget) {
   EXPECT_EQ(count(Opcode::SELECT_GREATER_EQUAL), 2) << listing();
 }
 
+// Both move or neither does: one of them left in its own lane could not be tested together with the other.
 TEST_F(OperandRules, ABranchOnConstantsNamesThemInLaneW) {
   of_integers = false;
-  target().answers.encodable_constants = {0.5f, 1.0f};
-  const IrInstruction& branch = build("branch_compare/gt([0 1 0 0].y, [0 0 0.5 0].z)");
-  EXPECT_EQ(simplify_root(), "");
-  for (const IrOperand& source : branch.producer(1)->sources()) {
-    EXPECT_EQ(source.producer->dest.file, RegisterFile::ENC) << listing();
-    EXPECT_EQ(source.swizzle, Swizzle("___w"));
+  const std::pair<std::vector<float>, bool> cases[] = {{{0.5f, 1.0f}, true}, {{1.0f}, false}, {{0.5f}, false}};
+  for (const auto& [encodable, moved] : cases) {
+    target().answers.encodable_constants = encodable;
+    const IrInstruction& branch = build("branch_compare/gt([0 1 0 0].y, [0 0 0.5 0].z)");
+    EXPECT_EQ(simplify_root(), "");
+    for (const IrOperand& source : branch.producer(1)->sources()) {
+      EXPECT_EQ(source.producer->dest.file == RegisterFile::ENC, moved) << listing();
+      EXPECT_EQ(source.swizzle == Swizzle("___w"), moved) << listing();
+    }
   }
 }
 
