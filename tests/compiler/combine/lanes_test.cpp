@@ -36,6 +36,13 @@ TEST_F(Packing, NarrowInstructionsShareOne) {
   expect_outcomes(pack_vectors, {{"p = add.x a, b; q = add.w a, b; out p.x; out q.w", nullptr}});
 }
 
+// Nothing reads q, yet p cannot take its work: p stands in an arm, and q's other lanes come from after the if.
+TEST_F(Packing, AValueThatNothingReadsIsNotDoneBeforeWhatItMergesWith) {
+  expect_outcomes(pack_vectors, {{"if c.x; p = mul.x a, b; u = add.x p, c; else; t = floor.x c; endif; r = phi.x u, t;"
+                                  "s = floor.z d; q = mul.y a, b over s; out r.x",
+                                  "mul.x add.x floor.x phi.x"}});
+}
+
 TEST_F(Packing, AGatherIsMadeWhenEnoughPairsWantIt) {
   target().answers.encodable_constants = {0.0f};
   const auto gathers_for = [&](int pairs, const std::string& rest) {
