@@ -118,6 +118,9 @@ TEST_F(FloatRules, ComparesAndSelects) {
       {"select_ge$ r0#, -t0, -t0, t0", Op::SELECT_GREATER_EQUAL, 0},
       {"select_gt$ r0#, -t0, t0, -t0", Op::SELECT_GREATER, 0},
       {"select_eq r0, t0, t0, -t0", Op::SELECT_EQUAL, 1},
+      // -0 is no less than 0.
+      {"select_ge$ r0#, -c8.x, t0, t1", Op::SELECT_GREATER_EQUAL, 0},
+      {"set_gt r0, |t0|, -c8.x", Op::SET_GREATER, 1},
   });
 }
 

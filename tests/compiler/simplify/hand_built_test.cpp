@@ -112,6 +112,17 @@ TEST_F(HandBuilt, AFloatThatIsNotNegativeMayBeANegativeInteger) {
   EXPECT_EQ(count(Op::INT_SELECT_GREATER), 0);
 }
 
+// An integer 0 is neither below 0 nor above it, so each select is decided: r = 0 == 0 ? r : ...
+TEST_F(HandBuilt, AnIntegerZeroDecidesSelectsOnItsSign) {
+  expect_integers_kept([&](CodeBuilder& code, const IrOperand& r) {
+    const IrOperand other = code.compute(Op::INT_ADD, {r, 3});
+    const IrOperand equal = code.compute(Op::INT_SELECT_EQUAL, {int32_t{0}, r, other});
+    const IrOperand at_least = code.compute(Op::INT_SELECT_GREATER_EQUAL, {int32_t{0}, equal, other});
+    code.emit(Op::INT_SELECT_GREATER, into(r), {int32_t{0}, other, at_least});
+  });
+  EXPECT_EQ(count(Op::INT_SELECT_EQUAL) + count(Op::INT_SELECT_GREATER_EQUAL) + count(Op::INT_SELECT_GREATER), 0);
+}
+
 class HandBuiltBranches : public HandBuilt {
  protected:
   // The compares of `if_gt a, b` are left to die, and each branch tests a itself, or a and b.
