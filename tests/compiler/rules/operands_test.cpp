@@ -74,6 +74,15 @@ TEST_F(OperandRules, ComputesAnIndexInLaneX) {
     EXPECT_EQ(check_rewrite([&] { rewrite_operands(read); }), "");
     EXPECT_EQ(read.producer(2)->is(Opcode::AND), channel == X);
   }
+
+  // A partial write hands on lane z of the value, which would be lost once the index moved to lane x.
+  IrInstruction& read = read_element(build("move(and:z(i, #3).z)"));
+  IrInstruction& value = *root().producer(1);
+  IrInstruction& keeper = add(Opcode::AND, Lanes("x"), {input(1), int_literal(unit(), 1)});
+  keeper.set_merge_source({value, Swizzle::identity_on(Lanes("z"))});
+  output(add(Opcode::INT_TO_FLOAT, ALL_LANES, {{keeper, Swizzle::replicate(Z)}}));
+  EXPECT_EQ(check_rewrite([&] { rewrite_operands(read); }), "");
+  EXPECT_EQ(value.written_lanes(), Lanes("z")) << listing();
 }
 
 TEST_F(OperandRules, DropsALevelOfZeroWhereTheTargetCan) {
