@@ -74,6 +74,22 @@ TEST_F(Unrolling, AddressesInputsAndOutputsDirectly) {
   }
 }
 
+// Once the declaration of texcoord1 is gone, nothing defines what the second round reads, and it cannot be named.
+TEST_F(Unrolling, InSsaFormGivesUpOnAnInputThatHasNoDefinition) {
+  const std::string text =
+      "ps; dcl_pixel texcoord0; dcl_pixel texcoord1; dcl_range texcoord0, texcoord1; def i0, 2, 0, 1, 0; mov r0, c0;"
+      "loop; mul r0, r0.yzwx, texcoord0[loop]; endloop; mov colour, r0";
+  disable(Option::EARLY_UNROLLING);
+  ASSERT_EQ(compile_until(Pass::BUILD_SSA, assemble(text)), ErrorCode::NONE);
+  IrInstruction* second = nullptr;
+  for_each_instruction(unit(), [&](IrInstruction& i) {
+    if (i.is(OpcodeCategory::INPUT_DECL) && i.dest.number == 1) second = &i;
+  });
+  ASSERT_TRUE(second && second->is_unused());
+  second->erase();
+  EXPECT_EQ(run([&] { unroll_loops(unit()); }), ErrorCode::UNSUPPORTED);
+}
+
 TEST_F(Unrolling, NumbersTheElementsOfAnArray) {
   target().flags.set(TargetFlag::ARRAYS_IN_REGISTERS);
   ASSERT_EQ(loops_left_of(program("dcl_array x0[5]; loop; mov x0[loop], r0; add r0, r0, r1; endloop; mov r0, x0[4]")),
