@@ -6,7 +6,8 @@
 
 namespace tessu::compiler {
 
-// Fills in the unit's crosses_blocks and reads_memory_register, and the region of every block.
+// Fills in the unit's crosses_blocks and reads_memory_register, the used mark of the registers that they name, and the
+// region of every block.
 void compute_block_register_use(ShaderUnit& unit);
 
 // The region of a block is the nearest ENTRY or SUBR_ENTRY at or before it in the block list.

@@ -42,6 +42,7 @@ enum class BlockFlag : uint32_t {
   DOMINATES_EXIT = 0x40,
   NO_IF_CONVERSION = 0x400,
   IF_CONVERTIBLE = 0x800,
+  NESTED_IF = 0x1000,  // an if header with an if opened inside it, or opened inside another, where jumps become flags
   ON_SUBROUTINE_PATH = 0x2000,  // runs whenever its subroutine does
   BEGINS_CLAUSE = 0x4000,
   FEEDS_RESTRICTED_FETCH = 0x8000,

@@ -110,7 +110,8 @@ class LoopHeaderBlock : public BlockOfKind<BlockKind::LOOP_HEADER> {
   bool open_ended = false;  // only a break ends it
   int break_count = 0;
   int continue_count = 0;
-  int open_ifs = 0;  // while it is translated
+  int open_ifs = 0;               // while it is translated
+  int first_instruction_id = -1;  // of the first instruction that its translation made
   // Where the loop constant does not give them.
   LiteralKey start = LiteralKey::of_int(0);
   LiteralKey step = LiteralKey::of_int(1);

@@ -43,7 +43,13 @@ void FlowBuilder::require(bool well_formed) const {
 void FlowBuilder::open_if(IrInstruction& branch) {
   IfHeaderBlock* const enclosing = innermost_if();
   auto& header = unit_->new_block<IfHeaderBlock>(branch, enclosing);
-  if (enclosing) enclosing->flat_arms = header.top_level = false;
+  if (enclosing) {
+    enclosing->flat_arms = header.top_level = false;
+    if (unit_->option_enabled(Option::LOWER_BREAKS_AND_CONTINUES)) {
+      enclosing->flags.set(BlockFlag::NESTED_IF);
+      header.flags.set(BlockFlag::NESTED_IF);
+    }
+  }
   bind_operands(branch);
   ifs_.push_back({&header, nullptr});
   if (innermost_loop()) ++innermost_loop()->open_ifs;
@@ -89,6 +95,7 @@ void FlowBuilder::open_loop(bool is_rep) {
   follow(header);
   ++level_;
   continue_in(follow(unit_->new_block()));
+  header.first_instruction_id = unit_->instruction_id_count();
 }
 
 void FlowBuilder::close_loop() {

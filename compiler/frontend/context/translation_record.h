@@ -39,11 +39,13 @@ struct TranslationRecord {
   RegisterRange declared_vertex_input_range;
 
   // What the program declares and no later step of this compiler reads: which samplers it declares, the size of each
-  // constant buffer, the defaults of the lanes of registers other than temporaries, and the control of OPCODE_122.
+  // constant buffer, the defaults of the lanes of registers other than temporaries, the control of OPCODE_122, and
+  // the highest resource that a fetch or a level query reads (-1 while none does).
   BitSet declared_samplers;
   Vector<int> constant_buffer_sizes;
   std::array<DefaultValue, LANE_COUNT> register_defaults{};
   uint32_t opcode_122_control = 1;
+  int highest_resource_index = -1;
 };
 
 }  // namespace tessu::compiler

@@ -1,4 +1,6 @@
 // A fetch reads plain registers, so its sources are copied first; the copies vanish later wherever they can.
+#include <algorithm>
+
 #include "compiler/core/context/result_writers.h"
 #include "compiler/frontend/expansions/cube_coordinates.h"
 #include "compiler/frontend/sequences/canned_sequences.h"
@@ -62,6 +64,13 @@ IrInstruction& new_fetch(Expansion& e, Opcode opcode, int resource, const IrOper
   return fetch;
 }
 
+// The fetch of a kill names its resource without recording it.
+IrInstruction& new_recorded_fetch(Expansion& e, Opcode opcode, int resource, const IrOperand& coordinate) {
+  int& highest = e.translation.record.highest_resource_index;
+  highest = std::max(highest, resource);
+  return new_fetch(e, opcode, resource, coordinate);
+}
+
 // A query answers (dx, dy) of lane x and then (dx, dy) of lane y, so four lanes take two queries.
 constexpr Swizzle ALONG_X("xzxz");
 constexpr Swizzle ALONG_Y("ywyw");
@@ -91,7 +100,7 @@ void sample(Expansion& e) {
   if (record.dimension == TextureDimension::CUBEMAP) expand_cube_coordinates(e.code, coordinate);
   if (e.input.opcode == il::Opcode::SAMPLE_WITH_LEVEL) e.code.move(into(coordinate, W), splat(e.source(1), W));
 
-  IrInstruction& fetch = new_fetch(e, fetch_opcode(e), resource, coordinate);
+  IrInstruction& fetch = new_recorded_fetch(e, fetch_opcode(e), resource, coordinate);
   fetch.fetch.control = fetch_control(e.input, sampler);
   if (e.input.opcode == il::Opcode::SAMPLE_WITH_GRADIENTS) {
     fetch.set_source(2, e.code.copy(e.source(1)));
@@ -107,7 +116,7 @@ void sample(Expansion& e) {
 
 void query_sample_level(Expansion& e) {
   e.write_fetched(
-      new_fetch(e, Opcode::QUERY_LEVEL, il::SampleControl::Sampler::get(e.control), e.code.copy(e.source(0))));
+      new_recorded_fetch(e, Opcode::QUERY_LEVEL, il::SampleControl::Sampler::get(e.control), e.code.copy(e.source(0))));
 }
 
 void derivative_x(Expansion& e) { e.write(Opcode::MOVE, {derivative(e, ALONG_X)}); }

@@ -1,6 +1,7 @@
 // The representation that the front end builds must compute what the tokens say.
 #include <gtest/gtest.h>
 
+#include "compiler/frontend/translator/translator.h"
 #include "tests/models/fixedfunction/random_state.h"
 #include "tests/models/generated/generated_programs.h"
 #include "tests/models/ir/checked_compiler.h"
@@ -10,6 +11,7 @@
 namespace tessu::test {
 namespace {
 
+using compiler::BlockFlag;
 using compiler::BlockKind;
 using compiler::Opcode;
 using compiler::Option;
@@ -138,6 +140,63 @@ TEST_F(Translation, KnownConditionsLeaveNoIf) {
   expect_all_right({constants + "if_bool b1; if_gt r0.x, r1.x; else; mov r0, r1; endif; mov r0, r3; endif",
                     constants + "mova a0, r1.1111; if_ge c0[a0.x].x, c0.y; mov r0, r1; endif",
                     "if_bool b2; mov r0, r1; else; mov r0, r2; endif"});
+}
+
+// Where jumps out of ifs become flags, an if opened inside another marks both headers; nothing else is marked.
+TEST_F(Translation, NestedIfsAreMarkedWhereJumpsBecomeFlags) {
+  const Tokens tokens = assemble(
+      program("if_gt r0.x, r1.x; if_gt r0.y, r1.y; mov r0, r2; endif; if_gt r0.z, r1.z; mov r0, r3; endif; endif;"
+              "if_gt r0.w, r1.w; mov r0, r1; endif"));
+  for (const bool lowered : {false, true}) {
+    lowered ? enable(Option::LOWER_BREAKS_AND_CONTINUES) : disable(Option::LOWER_BREAKS_AND_CONTINUES);
+    set_program(tokens);
+    new_unit(ShaderKind::PIXEL);
+    ASSERT_EQ(run([&] { translate_input_shader(unit()); }), compiler::ErrorCode::NONE);
+    std::string marks;
+    for (const compiler::Block& block : unit().blocks()) {
+      if (block.is_if_header()) marks += block.has(BlockFlag::NESTED_IF) ? '1' : '0';
+    }
+    EXPECT_EQ(marks, lowered ? "1110" : "0000") << listing();
+  }
+}
+
+// A loop knows where the instructions of its translation begin.
+TEST_F(Translation, ALoopMarksItsFirstInstruction) {
+  set_program(assemble(program("def i0, 3, 0, 1, 0; add r0, r0, r1; loop; mul r0, r0, r2; endloop")));
+  new_unit(ShaderKind::PIXEL);
+  ASSERT_EQ(run([&] { translate_input_shader(unit()); }), compiler::ErrorCode::NONE);
+  int loops = 0;
+  for (compiler::Block& block : unit().blocks()) {
+    auto* loop = block.as<compiler::LoopHeaderBlock>();
+    if (!loop) continue;
+    ++loops;
+    EXPECT_LT(loop->control->id(), loop->first_instruction_id);
+    const compiler::IrInstruction& first = *loop->successor()->instructions().begin();
+    EXPECT_EQ(first.id(), loop->first_instruction_id) << listing();
+    EXPECT_TRUE(first.is(Opcode::MUL)) << listing();
+  }
+  EXPECT_EQ(loops, 1);
+}
+
+// Fetches and level queries raise the highest resource; the sample that a kill tests does not.
+TEST_F(Translation, TheRecordKeepsTheHighestResourceThatIsRead) {
+  const struct {
+    const char* statements;
+    int highest;
+  } cases[] = {
+      {"mov r0, r1", -1},
+      {"sample(1) r0, r1; sample(0) r2, r1; add r0, r0, r2", 1},
+      {"query_level(6) r0, r1", 6},
+      {"kill(0x105) r1; sample(0) r0, r1", 0},
+  };
+  for (const auto& c : cases) {
+    set_program(assemble(program(c.statements)));
+    new_unit(ShaderKind::PIXEL);
+    int highest = -2;
+    ASSERT_EQ(run([&] { highest = translate_input_shader(unit()).highest_resource_index; }), compiler::ErrorCode::NONE)
+        << c.statements;
+    EXPECT_EQ(highest, c.highest) << c.statements;
+  }
 }
 
 TEST_F(Translation, CallsAndReturns) {

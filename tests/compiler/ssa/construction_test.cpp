@@ -171,6 +171,32 @@ TEST_F(SsaConstruction, DropsDirectWritesToAnArrayThatNoIndexReads) {
   EXPECT_TRUE(writes_left("mov r0, x0[r1.x]"));
 }
 
+// Only a register that some block reads before it writes it carries a value into a block, and so is marked.
+TEST_F(SsaConstruction, MarksTheRegistersThatABlockReadsBeforeItWritesThem) {
+  target().flags.set(TargetFlag::BUFFERS_AND_ARRAYS);
+  const auto used = [&](const std::string& body) {
+    EXPECT_EQ(compile_until(Pass::BUILD_IR, assemble(pixel_program("dcl_array x0[4]; to_int r1, t1;" + body))),
+              ErrorCode::NONE);
+    std::string marked;
+    for (int index : {2, 3}) {
+      const Register* reg = unit().registers.find_register(RegisterFile::R, index);
+      EXPECT_EQ(reg && reg->used, reg && unit().crosses_blocks.test(reg->temporary_number)) << index;
+      if (reg && reg->used) marked += "r" + std::to_string(index);
+    }
+    return marked;
+  };
+  EXPECT_EQ(used("mov r2, t0; add r0, r2, r3"), "r3");
+  EXPECT_EQ(used("mov r2, t0; if_gt t0.x, t1.x; add r2, r2, r3; endif; mov r0, r2"), "r2r3");
+  // What an indexed write stores counts as read, even where its block has just written it.
+  EXPECT_EQ(used("mov r2, t0; mov x0[r1.x], r2; mov r0, x0[r1.y]"), "");
+  const Register* stored = nullptr;
+  for_each_instruction(
+      unit(), [&](const IrInstruction& i) { stored = i.is(Opcode::INDEXED_WRITE) ? i.source(1).value : stored; });
+  ASSERT_TRUE(stored) << listing();
+  EXPECT_TRUE(stored->used) << listing();
+  EXPECT_TRUE(unit().crosses_blocks.test(stored->temporary_number));
+}
+
 TEST_F(SsaConstruction, DropsSubroutinesWhoseCallsGoWithADeadArm) {
   enable(Option::SIMPLIFIER);
   const std::string program = pixel_program(
