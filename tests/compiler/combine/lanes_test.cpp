@@ -103,6 +103,10 @@ TEST_F(ScalarChains, BroadcastsMeetInOneLane) {
   expect("p = add a, b.x; r = add |p|, c.y", "add add");
   expect("p = mul a, b.x; q = mul p, c.y; r = max p, q", "mul mul max");
   expect("p = mul_x2 a, b.x; r = mul p, c.y", "mul_x2 mul");
+  // A multiply-add ends a chain of multiplies, and keeps its addend.
+  expect("p = mul a, b.x; r = mad p, c.y, d", "mul.w mad");
+  expect("p = mul a, b.x; q = mul -p, c; r = mad |q|, d.y, a", "mul mul.w mad");
+  expect("p = add a, b.x; r = mad p, c.y, d", "add mad");
   allow_output_scales();
   expect("p = mul_x8 a, b.x; q = mul_x2 p, c.y; r = mul_d2 q, d.z", "mul_x8.w mul_x2.w mul_d2");
 

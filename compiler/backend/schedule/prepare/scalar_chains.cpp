@@ -12,20 +12,24 @@ namespace {
 constexpr Swizzle BROADCAST_W = Swizzle::replicate(W);
 constexpr Swizzle ONLY_W("___w");
 
+// A multiply-add ends a chain of multiplies: a * b + c, with a or b a product.
 bool is_chain_operation(const IrInstruction& i) {
-  return i.is(Opcode::ADD, Opcode::MUL) && !i.is_pinned() && !i.has_extra_sources() && all_sources_defined(i);
+  return i.is(Opcode::ADD, Opcode::MUL, Opcode::MAD) && !i.is_pinned() && !i.has_extra_sources() &&
+         all_sources_defined(i);
 }
+
+Opcode chain_opcode(const IrInstruction& i) { return i.is(Opcode::MAD) ? Opcode::MUL : i.opcode(); }
 
 // A vector that only the next operation of its chain sees.
 bool is_inner_link(const IrInstruction& link) {
-  if (!is_chain_operation(link) || !link.has_single_use() || link.saturate || link.is_partial_write() ||
-      link.is_root() || link.written_lanes().count() == 1 || writes_constant_channel(link) ||
+  if (!is_chain_operation(link) || link.is(Opcode::MAD) || !link.has_single_use() || link.saturate ||
+      link.is_partial_write() || link.is_root() || link.written_lanes().count() == 1 || writes_constant_channel(link) ||
       updates_special_register_in_place(link)) {
     return false;
   }
   const IrInstruction& user = *link.users().front();
   const IrOperand& reader = user.source(source_reading(user, link));
-  return user.is(link.opcode()) && is_chain_operation(user) && user.block() == link.block() &&
+  return chain_opcode(user) == link.opcode() && is_chain_operation(user) && user.block() == link.block() &&
          reader.producer == &link && reader.swizzle.is_identity() &&
          link.written_lanes().covers(reader.swizzle.used_lanes()) &&
          (link.is(Opcode::MUL) || (!reader.absolute && link.output_scale == 0));
@@ -80,7 +84,8 @@ class ScalarTree {
  private:
   void combine(const IrOperand& a, const IrOperand& b) {
     const TargetLimits& limits = root_.unit().target().limits;
-    IrInstruction& step = insert_before(root_, root_.unit().new_instruction(root_.opcode(), Lanes::only(W), {a, b}));
+    IrInstruction& step =
+        insert_before(root_, root_.unit().new_instruction(chain_opcode(root_), Lanes::only(W), {a, b}));
     step.output_scale = static_cast<int8_t>(max(limits.literal_range_low, min(scale_, limits.literal_range_high)));
     scale_ -= step.output_scale;
     queue_.push_back(&step);
@@ -124,8 +129,8 @@ bool regroup_scalar_chain(IrInstruction& root) {
 
   if (!root_collected) {
     const Lanes lanes = root.dest.mask.computed_lanes();
-    root.set_source(
-        1, insert_before(root, root.unit().new_instruction(root.opcode(), lanes, {root.source(1), root.source(2)})));
+    root.set_source(1, insert_before(root, root.unit().new_instruction(chain_opcode(root), lanes,
+                                                                       {root.source(1), root.source(2)})));
   }
   root.set_source(root_collected ? broadcasts.front() : 2, scalar);
   clear_unread_source_channels(root);
