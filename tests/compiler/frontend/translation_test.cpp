@@ -91,6 +91,11 @@ TEST_F(Translation, ARedirectedResultKeepsTheLanesThatItDoesNotWrite) {
 
 TEST_F(Translation, LogarithmLooksAtLaneWAlone) { expect_all_right({"log r0, r1.011w"}); }
 
+// Cosine and sine run on the scalar unit, whose operations read lane w of their source unless told otherwise.
+TEST_F(Translation, CosineAndSineLookAtLaneWAlone) {
+  expect_all_right({"cossin r0.xy, r1.011w", "cossin_alias r0.xy, r1.100w", "cossin r0.y, r1.wzyx"});
+}
+
 TEST_F(Translation, ScalarResultsAreSpreadWhereTheUnitWritesOneLane) {
   target().flags.set(compiler::TargetFlag::SCALAR_UNIT_WRITES_ONE_LANE);
   expect_all_right({"rcp_sat r0.xzw, r1"});
