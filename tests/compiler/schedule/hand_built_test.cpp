@@ -177,6 +177,26 @@ TEST_F(Velkor, TwoWritesOfAnOutputShareAWordUnlessOneHasAZeroLane) {
   }
 }
 
+// An export is encoded as the maximum of its source and itself, as a move is, and so takes two reads of a constant.
+// Counted as one read, the word would also take a constant through the loop index, which its third constant field
+// could then only read through the index of the second.
+TEST_F(Velkor, AnExportReadsItsConstantTwice) {
+  IssueModel& model = target().issue_model();
+  const IrOperand plain(RegisterFile::C, 0), by_loop(RegisterFile::CLI, 4);
+  const auto pairs_with_loop_read = [&](const IrOperand& first, const IrOperand& second) {
+    IrInstruction& vector = output(first);
+    vector.dest.mask = Lanes("xy");
+    IrInstruction& scalar = unit().new_instruction(Opcode::SCALAR_EXPORT, Lanes("z"), {second});
+    make_fixed_register_write(scalar, vector.dest.file, vector.dest.number);
+    model.reset();
+    model.accept(vector);
+    return model.can_accept(scalar);
+  };
+  EXPECT_TRUE(pairs_with_loop_read(input(0), by_loop));
+  EXPECT_TRUE(pairs_with_loop_read(plain, plain));
+  EXPECT_FALSE(pairs_with_loop_read(plain, by_loop));
+}
+
 TEST_F(WideMachine, AnOutputMayWaitForOneThatItCanShareACycleWith) {
   for (bool waits : {false, true}) {
     if (waits) enable(Option::GROUP_FIXED_WRITES_BY_MODEL);
