@@ -124,6 +124,18 @@ TEST(Registers, TwoVersionsOfAValueThatAreReadTogetherPartWays) {
   }
 }
 
+// Where the allocator gives the registers, a write may share a word with the one that it merges into, which the
+// word then writes whole first, also where the two end up in different registers.
+TEST(Registers, WritesThatMergeMayShareAWordWithoutTheSchedulersRegisters) {
+  PlainCompiler test;
+  test.disable(Option::SCHEDULER_REGISTERS);
+  test.expect_execution(R"(
+      min r0.xy, t0, t1; rcp r0.z, t2.x; rcp r0.w, t2.y; mov r1, r0
+      max r0.xy, r0, t2; mad colour, r0, r1, t0)");
+  test.expect_execution(R"(
+      def i0, 2, 0, 1, 0; mov r0, t0; loop; min r0.xy, r0, t1; rcp r0.z, r0.x; endloop; mov colour, r0)");
+}
+
 TEST(AddressRegister, IsSharedAndFreedAndLoadedAgainAfterAFetch) {
   const auto loads = [](const char* body) {
     PlainCompiler test;

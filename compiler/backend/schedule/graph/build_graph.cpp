@@ -34,15 +34,14 @@ IrInstruction* add_edges_from_writers(DependenceGraph& graph, SchedNode& node, I
 }
 
 // Where the scheduler gives a value its register, the partial writes meet there in any order. Any other partial write
-// may turn into a copy of the lanes that it keeps, which must be there by then.
+// comes no earlier than the write that it merges into; in one word, the emitter writes that one whole first.
 void add_merge_dependence(DependenceGraph& graph, SchedNode& node) {
   const IrInstruction& instruction = *node.instruction;
   const ShaderUnit& unit = graph.unit();
   const bool meets_in_register = unit.option_enabled(Option::SCHEDULER_REGISTERS) &&
                                  writes_temp_register(instruction) && !instruction.has(InstructionFlag::GLOBAL);
   if (meets_in_register && unit.option_enabled(Option::PARTIAL_WRITE_REORDERING)) return;
-  graph.add_order_edge(graph.node_of(*instruction.merge_producer()), node, EdgeKind::OVERLAP,
-                       meets_in_register ? 0 : 1);
+  graph.add_order_edge(graph.node_of(*instruction.merge_producer()), node, EdgeKind::OVERLAP);
 }
 
 // A mix or a group computes nothing: its reader reads their sources.
