@@ -143,6 +143,25 @@ TEST_F(Velkor, ABlockThatCannotBeFinishedIsAnError) {
   EXPECT_EQ(schedule(), ErrorCode::SCHEDULER_LIMIT);
 }
 
+// What sets the state of a fetch, or allocates an export, holds its clause until the end of the next cycle at least,
+// and after that for as long as anything that reads it has yet to issue.
+TEST_F(Velkor, ASettingOfFetchStateHoldsItsClauseForACycle) {
+  GroupCounter& counter = target().group_counter();
+  IrInstruction& level = add(Opcode::SET_LEVEL, ALL_LANES, {input(0)});
+  level.dest = {RegisterFile::LOD, 0};
+  const IrInstruction& arithmetic = add(Opcode::FLOOR, ALL_LANES, {input(1)});
+  SchedNode node(unit().scratch(), level);
+  CycleGroup cycle(unit().scratch()), next_cycle(unit().scratch());
+  cycle.slots[0] = &node;
+
+  counter.reset();
+  counter.accept(node);
+  counter.close_group(cycle);
+  EXPECT_FALSE(counter.can_accept(arithmetic));
+  counter.close_group(next_cycle);
+  EXPECT_TRUE(counter.can_accept(arithmetic));
+}
+
 TEST_F(Velkor, AResourceBeyondTheLastIsAnError) {
   IrInstruction& sample = add(Opcode::SAMPLE, ALL_LANES, {input(0)});
   sample.fetch.resource_index = 256;

@@ -42,7 +42,7 @@ void GpuGroupCounter::close_on(SchedNode& node) {
   const IrInstruction& instruction = *node.instruction;
   if (is_memory_or_fetch(instruction)) in_arithmetic_ = false;
   if (is_alu_operation(instruction) || instruction.is(OpcodeCategory::EXPORT_MARKER)) in_arithmetic_ = true;
-  if ((is_class_a(instruction) || is_class_b(instruction)) && node.is_awaited()) {
+  if (is_class_a(instruction) || is_class_b(instruction)) {
     node.next_reader = std::exchange(pending_, &node);
   }
 }

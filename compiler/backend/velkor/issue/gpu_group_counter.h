@@ -20,7 +20,8 @@ class GpuGroupCounter : public GroupCounter {
   void close_on(SchedNode& node);
 
   bool in_arithmetic_ = false;
-  // While one of these has readers to come, the clause cannot change. They are chained through next_reader.
+  // Until the end of the cycle after one of these, and while any of them has readers to come, the clause cannot
+  // change. They are chained through next_reader.
   SchedNode* pending_ = nullptr;
 };
 
