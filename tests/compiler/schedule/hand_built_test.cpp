@@ -364,19 +364,26 @@ TEST_F(WideMachine, AMixHoldsItsSourcesUntilItsReaderIssues) {
   EXPECT_EQ(reader.producer(4), &right);
 }
 
+// A read of one status register holds back the writes of the others, unless it is the instruction's last source.
 TEST_F(WideMachine, ASharedRegisterIsReadBeforeItIsWrittenAgain) {
-  const auto write_shared = [&](IrInstruction& value) -> IrInstruction& {
+  const auto write_shared = [&](IrInstruction& value, int number) -> IrInstruction& {
     IrInstruction& write = add(Opcode::MOVE, ALL_LANES, {value});
-    write.dest = {RegisterFile::SR, 0};
+    write.dest = {RegisterFile::SR, number};
     return write;
   };
-  IrInstruction& first = write_shared(input(0));
-  IrInstruction& reader = add(Opcode::ADD, ALL_LANES, {first, chain(3)});
-  IrInstruction& second = write_shared(input(1));
-  output(add(Opcode::ADD, ALL_LANES, {reader, second}));
+  for (const int number : {0, 1}) {
+    for (const bool read_last : {false, true}) {
+      start_over();
+      IrInstruction& first = write_shared(input(0), 0);
+      IrInstruction& reader =
+          read_last ? add(Opcode::ADD, ALL_LANES, {chain(3), first}) : add(Opcode::ADD, ALL_LANES, {first, chain(3)});
+      IrInstruction& second = write_shared(input(1), number);
+      output(add(Opcode::ADD, ALL_LANES, {reader, second}));
 
-  ASSERT_EQ(schedule(), ErrorCode::NONE);
-  EXPECT_GE(group_of(second), group_of(reader));
+      ASSERT_EQ(schedule(), ErrorCode::NONE);
+      EXPECT_EQ(group_of(second) >= group_of(reader), number == 0 || !read_last) << number << read_last << listing();
+    }
+  }
 }
 
 TEST_F(Velkor, AFetchThatReadsTheOneBeforeItThroughACopyWaitsForIt) {

@@ -26,10 +26,9 @@ bool reads(const IrInstruction& reader, const IrInstruction& producer) {
   return any_of(reader.sources(), [&](const IrOperand& source) { return source.producer == &producer; });
 }
 
-bool reads_shared_register(const IrInstruction& i) {
-  return any_of(i.all_sources(),
-                [](const IrOperand& source) { return source.producer && writes_sr_or_sbi(*source.producer); });
-}
+bool is_shared_register_value(const IrOperand& source) { return source.producer && writes_sr_or_sbi(*source.producer); }
+
+bool reads_shared_register(const IrInstruction& i) { return any_of(i.all_sources(), is_shared_register_value); }
 
 class Orderings {
  public:
@@ -147,11 +146,15 @@ class Orderings {
     if (allocation) order(output, graph_.find_node(*allocation), EdgeKind::ANTI);
   }
 
+  // A value in the last source is read through its own register, which the anti-dependences keep, so it need not
+  // hold back the writes of the others.
   void order_shared_accesses(SchedNode& node) {
-    const bool writes = writes_sr_or_sbi(*node.instruction);
-    if (next_shared_write_ && (writes || reads_shared_register(*node.instruction))) {
-      order(node, next_shared_write_, EdgeKind::STATUS);
-    }
+    const IrInstruction& instruction = *node.instruction;
+    const bool writes = writes_sr_or_sbi(instruction);
+    const Span<const IrOperand> sources = instruction.all_sources();
+    const bool reads =
+        any_of(Span<const IrOperand>{sources.data, max(sources.size() - 1, 0)}, is_shared_register_value);
+    if (next_shared_write_ && (writes || reads)) order(node, next_shared_write_, EdgeKind::STATUS);
     if (writes) next_shared_write_ = &node;
   }
 
