@@ -44,7 +44,7 @@ class Register {
   int index_value = 0;
   bool fixed = false;           // its definitions write the physical register hardware_number
   bool rounds_address = false;  // an address register whose value is rounded, not floored
-  bool used = false;            // read before any write in some block; see compute_block_register_use
+  bool used = false;            // carried into some block; see compute_block_register_use
 
   // Erased instructions are not taken off these lists, and a rebound one stays on its old register's.
   PtrVector<IrInstruction> definitions;

@@ -1,6 +1,4 @@
 // A fetch reads plain registers, so its sources are copied first; the copies vanish later wherever they can.
-#include <algorithm>
-
 #include "compiler/core/context/result_writers.h"
 #include "compiler/frontend/expansions/cube_coordinates.h"
 #include "compiler/frontend/sequences/canned_sequences.h"
@@ -67,7 +65,7 @@ IrInstruction& new_fetch(Expansion& e, Opcode opcode, int resource, const IrOper
 // The fetch of a kill names its resource without recording it.
 IrInstruction& new_recorded_fetch(Expansion& e, Opcode opcode, int resource, const IrOperand& coordinate) {
   int& highest = e.translation.record.highest_resource_index;
-  highest = std::max(highest, resource);
+  highest = max(highest, resource);
   return new_fetch(e, opcode, resource, coordinate);
 }
 
