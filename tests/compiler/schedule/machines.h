@@ -18,7 +18,10 @@ class WideModel : public IssueModel {
   explicit WideModel(ShaderCompiler& compiler) : IssueModel(compiler) {}
 
   void reset() override { used_ = 0; }
-  bool can_accept(const IrInstruction& instruction) const override { return used_ + cost(instruction) <= WIDTH; }
+  bool can_accept(const IrInstruction& instruction) const override {
+    const bool alone = queue_reads_alone && find_lds_q_source(instruction) != 0;
+    return used_ + cost(instruction) <= (alone ? cost(instruction) : WIDTH);
+  }
   void accept(IrInstruction& instruction) override { used_ += cost(instruction); }
   bool group_empty() const override { return used_ == 0; }
   bool group_full() const override { return used_ >= WIDTH; }
@@ -42,6 +45,7 @@ class WideModel : public IssueModel {
   std::optional<SplitPiece> split_off(const IrInstruction&) override { return std::exchange(piece, {}); }
 
   bool merges_reads = false;
+  bool queue_reads_alone = false;  // what takes a result from the queue needs a word of its own
   bool ends_every_clause = false;
   bool only_scalar_room = false;
   SplitPiece piece;

@@ -46,6 +46,22 @@ TEST_F(WideMachine, TheQueueWaitsNeitherForARegisterNorForAMergeSource) {
   }
 }
 
+// The write that a result from the queue merges into makes its taker ready at once; the taker still waits for a word
+// that has room for it.
+TEST_F(WideMachine, TheTakerOfAResultWaitsForRoomInAWord) {
+  disable(Option::PARTIAL_WRITE_REORDERING);
+  start_over_with<TargetWith<WideModel, GroupCounter>>();
+  model().queue_reads_alone = true;
+  IrInstruction& old = add(Opcode::FLOOR, Lanes("xy"), {chain(6)});
+  IrInstruction& read = add(Opcode::LDS_READ, Lanes("zw"), {input(0)});
+  read.set_merge_source(old);
+  output(read);
+
+  ASSERT_EQ(schedule(), ErrorCode::NONE);
+  EXPECT_TRUE(read.has(InstructionFlag::POPS_QUEUE)) << listing();
+  EXPECT_GT(group_of(read), group_of(old)) << listing();
+}
+
 TEST_F(WideMachine, OneVectorLoadServesTwoChannelsOfAnIndex) {
   target().limits.index_read_limit = 2;
   IrInstruction& first = indexed_by(input(0), XXXX);
