@@ -38,6 +38,7 @@ class WideModel : public IssueModel {
     return !group_full();
   }
   bool can_add_lanes(int, bool) const override { return true; }
+  bool shares_index_registers() const override { return shares_index; }
 
   int split_class(const IrInstruction& instruction) const override {
     return cost(instruction) == WIDTH && piece.instruction ? piece_class : NO_SPLIT;
@@ -46,13 +47,16 @@ class WideModel : public IssueModel {
 
   bool merges_reads = false;
   bool queue_reads_alone = false;  // what takes a result from the queue needs a word of its own
+  bool shares_index = false;
+  bool index_reads_take_a_slot = false;
   bool ends_every_clause = false;
   bool only_scalar_room = false;
   SplitPiece piece;
   int piece_class = 1;
 
  private:
-  static int cost(const IrInstruction& instruction) {
+  int cost(const IrInstruction& instruction) const {
+    if (index_reads_take_a_slot && index_move_to_index_file(instruction)) return 1;
     if (instruction.has(InstructionFlag::TAKES_NO_SLOT)) return 0;
     return instruction.info().has(Capability::REDUCTION) || instruction.is(Opcode::SUM_OF_PRODUCTS) ? WIDTH : 1;
   }

@@ -112,6 +112,26 @@ TEST_F(WideMachine, AnIndexIsLoadedInTheBlockOfItsReaderAndForAWriteNoSoonerThan
   EXPECT_GE(group_of(*loads[0]), group_of(value)) << listing();
 }
 
+// The value of a write through an index makes the read of that index ready at once, in the middle of a cycle. Where
+// an earlier read has loaded the index already, a read that takes a place in the word still waits for room in one.
+TEST_F(WideMachine, AReadOfALoadedIndexWaitsForRoomInAWord) {
+  model().shares_index = model().index_reads_take_a_slot = true;
+  IrInstruction& index = add(Opcode::FRACTION, ALL_LANES, {input(0)});
+  IrInstruction* tail = &add(Opcode::MUL, ALL_LANES, {indexed_by(index, XXXX), input(1)});
+  for (int i = 0; i < 6; ++i) tail = &add(Opcode::FLOOR, ALL_LANES, {*tail});
+  output(*tail);
+  const IrOperand c = chain(4);
+  // It fills its word.
+  IrInstruction& value = add(Opcode::SUM_OF_PRODUCTS, ALL_LANES, {c, c, c, c, c, c, c, c});
+  IrInstruction& read = indexed_by(index, XXXX);
+  IrInstruction& write = add(Opcode::ADD, ALL_LANES, {value, read});
+  write.dest.file = RegisterFile::ORI;
+
+  ASSERT_EQ(schedule(), ErrorCode::NONE);
+  EXPECT_EQ(count(Opcode::INDEX_FLOOR), 1) << listing();
+  EXPECT_GT(group_of(read), group_of(value)) << listing();
+}
+
 class ConstantWindows : public WideMachine {
  protected:
   ConstantWindows() {
