@@ -20,6 +20,14 @@ const Finding FINDINGS[] = {
     {"vs; call 2; mov t3, r0; call 2; mov r0, r2; mov position0, r0; call 2; mov t1, r0; endmain;"
      "func 2; max r0.xyz, c33, v0; loop(1); loop(1); add r2.yzw, c11, c2; breakif_ge v0, c32; call 2;"
      "endloop; endloop; endfunc; endfunc"},
+    // A subroutine that calls itself within ifs in nested loops is inlined until the reader stops it, into over a
+    // thousand blocks. Finding what lives across them took seconds when each step went over every value.
+    {"vs; call 2; mov diffuse0, r1; endmain;"
+     "func 2; loop; sample_level r0, r5.x, c32; abs r1, v0; log2_parts r1, v0.x; continueif_ge c10, v0;"
+     "sign r2.x, diffuse0.zxyy; if_ge r1.z, r2.x; else; mov_sat r5.x, c32.y; loop; distance_vector r2.xyz, r3.z, r3;"
+     "if_ge v0, r0; if_ge v0.yyxy, v0; mov r8, v0; mov r6, c44; endif; mov r2.y, c0; mov position0, r0;"
+     "if_ge r8.x, r0.0; dcl_pixel t0; dcl_pixel t1.xyzw; call 2; mov r1, r2; endif; endif; dcl_pixel t0;"
+     "dcl_pixel_sat t1.xyzw; endloop; endif; endloop; endfunc; end"},
     // A killed pixel's program runs on, and may export what was never written.
     {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; kill c32; add r4, r4, r2; add colour0, r4, "
      "c32"},

@@ -12,12 +12,7 @@ enum class Returns : uint8_t { IGNORED, FOLLOWED };
 class LivenessSolver {
  public:
   LivenessSolver(AllocatorState& state, Liveness& sets)
-      : state_(state),
-        unit_(state.unit),
-        sets_(sets),
-        private_channels_(unit_.scratch()),
-        latest_first_(unit_.scratch()),
-        place_(unit_.scratch(), unit_.block_id_count()) {}
+      : state_(state), unit_(state.unit), sets_(sets), private_channels_(unit_.scratch()), work_(unit_.scratch()) {}
 
   void run() {
     for (const Block& block : unit_.blocks()) {
@@ -27,10 +22,6 @@ class LivenessSolver {
     for (const Block& block : unit_.blocks()) {
       if (const MirrorBlock* mirror = block.as<MirrorBlock>()) add_mirror_liveness(*mirror);
     }
-    for (const Block& block : unit_.blocks().reversed()) {
-      place_.at(block.id()) = latest_first_.size();
-      latest_first_.push_back(&block);
-    }
 
     const bool has_calls = any_of(unit_.blocks(), [](const Block& block) { return block.is_call_block(); });
     if (has_calls) find_private_channels();
@@ -39,6 +30,12 @@ class LivenessSolver {
   }
 
  private:
+  // Channels of the value being spread that a block's live-in has newly taken.
+  struct Gain {
+    const Block* block = nullptr;
+    Lanes lanes;
+  };
+
   void summarise(const Block& block) {
     BlockLiveness& sets = sets_[block];
     for_each_issue_group_reversed(block, [&](IssueGroup group) {
@@ -89,63 +86,56 @@ class LivenessSolver {
     }
   }
 
-  // Sweeps the blocks latest first, each time over those only whose live-out may have grown. Sweeping them all until
-  // nothing changes would take as many sweeps as loops nest, each over the whole program.
+  // Spreads each channel that a block reads to the blocks that gather its live-in, and on from those whose live-in
+  // grows, one value at a time. So the work follows what is live: sweeping the blocks until nothing changes would
+  // take a sweep for each level of nested loops, and each step of it would go over every value.
   void solve(Returns returns) {
-    BitSet pending(unit_.scratch(), latest_first_.size());
-    pending.set_all();
-    for (int place = pending.next_set(0); place >= 0; place = pending.next_set(0)) {
-      for (; place >= 0; place = pending.next_set(place + 1)) {
-        pending.reset(place);
-        const Block& block = *latest_first_[place];
-        if (update(block, returns)) mark_readers(block, pending);
+    for (const Block& block : unit_.blocks()) {
+      sets_[block].live_in.for_each([&](int value, Lanes lanes) { spread(block, value, lanes, returns); });
+    }
+  }
+
+  void spread(const Block& start, int value, Lanes lanes, Returns returns) {
+    work_.push_back({&start, lanes});
+    while (!work_.empty()) {
+      const Gain gain = work_.take_last();
+      for_each_reader(*gain.block, returns, [&](const Block& reader, const ChannelSet* withheld) {
+        BlockLiveness& sets = sets_[reader];
+        const Lanes out = gain.lanes - (withheld ? withheld->of(value) : Lanes()) - sets.live_out.of(value);
+        if (out.empty()) return;
+        sets.live_out.add(value, out);
+        // What merely survives one call must not seem to be read by all the others.
+        if (reader.is_subroutine_entry() && returns == Returns::FOLLOWED) return;
+        const Lanes in = out - sets.defined.of(value) - sets.live_in.of(value);
+        if (in.empty()) return;
+        sets.live_in.add(value, in);
+        work_.push_back({&reader, in});
+      });
+    }
+  }
+
+  // Calls visit(reader, withheld) for each block whose live-out gathers this one's live-in, but for the channels
+  // withheld, which a call's subroutine alone writes.
+  template <typename Visitor>
+  void for_each_reader(const Block& block, Returns returns, Visitor visit) const {
+    for (const Block* before : block.predecessors) {
+      if (const CallBlock* call = before->as<CallBlock>()) {
+        visit(*call, private_channels_[call->callee->id()]);
+        if (returns == Returns::FOLLOWED && call->callee->exit) visit(*call->callee->exit, nullptr);
+      } else if (!before->as<SubrExitBlock>() && !before->is_exit()) {
+        visit(*before, nullptr);
       }
     }
-  }
-
-  // The blocks that gather this one's live-in into their live-out.
-  void mark_readers(const Block& block, BitSet& pending) const {
-    for (const Block* before : block.predecessors) {
-      pending.set(place_[before->id()]);
-      const CallBlock* call = before->as<CallBlock>();
-      if (call && call->callee->exit) pending.set(place_[call->callee->exit->id()]);
-    }
     if (const SubrEntryBlock* entry = block.as<SubrEntryBlock>()) {
-      for (const CallBlock* site : entry->call_sites) pending.set(place_[site->id()]);
+      for (const CallBlock* site : entry->call_sites) visit(*site, nullptr);
     }
-  }
-
-  bool update(const Block& block, Returns returns) {
-    BlockLiveness& sets = sets_[block];
-    gather_live_out(block, returns, sets.live_out.bits);
-    // What merely survives one call must not seem to be read by all the others.
-    if (block.is_subroutine_entry() && returns == Returns::FOLLOWED) return false;
-    return sets.live_in.bits.unite_difference(sets.live_out.bits, sets.defined.bits);
-  }
-
-  void gather_live_out(const Block& block, Returns returns, BitSet& live_out) const {
-    if (const CallBlock* call = block.as<CallBlock>()) {
-      const BitSet& made_by_callee = private_channels_[call->callee->id()]->bits;
-      for (const Block* next : block.successors) live_out.unite_difference(sets_[*next].live_in.bits, made_by_callee);
-      live_out.unite(sets_[*call->callee].live_in.bits);
-    } else if (const SubrExitBlock* exit = block.as<SubrExitBlock>()) {
-      if (returns == Returns::IGNORED) return;
-      for (const CallBlock* site : exit->entry->call_sites) unite_successors(*site, live_out);
-    } else if (!block.is_exit()) {
-      unite_successors(block, live_out);
-    }
-  }
-
-  void unite_successors(const Block& block, BitSet& live) const {
-    for (const Block* next : block.successors) live.unite(sets_[*next].live_in.bits);
   }
 
   AllocatorState& state_;
   ShaderUnit& unit_;
   Liveness& sets_;
   PtrVector<ChannelSet> private_channels_;  // by the id of a subroutine's entry
-  PtrVector<const Block> latest_first_;     // the blocks, the last of the program first
-  Vector<int> place_;                       // of each block in that order, by its id
+  Vector<Gain> work_;
 };
 
 }  // namespace
