@@ -1,6 +1,7 @@
 #include "compiler/backend/regalloc/values/interference.h"
 
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/support/sparse_set.h"
 
 namespace tessu::compiler {
 namespace {
@@ -16,11 +17,18 @@ bool must_not_overwrite_source(const IrInstruction& instruction) {
 class GraphBuilder {
  public:
   explicit GraphBuilder(AllocatorState& state)
-      : state_(state), live_(state.unit.scratch(), state.value_count()), dead_(state.unit.scratch()) {}
+      : state_(state),
+        live_(state.unit.scratch(), state.value_count()),
+        holders_(state.unit.scratch(), state.value_count()),
+        dead_(state.unit.scratch()) {}
 
   void add_block(const Block& block, const ChannelSet& live_out) {
-    live_.bits.reset_all();
-    live_out.for_each([&](int value, Lanes lanes) { live_.add(state_.find(value), lanes); });
+    for (int value : holders_) live_.remove(value, ALL_LANES);
+    holders_.clear();
+    live_out.for_each([&](int value, Lanes lanes) {
+      live_.add(state_.find(value), lanes);
+      holders_.insert(state_.find(value));
+    });
     for_each_issue_group_reversed(block, [&](IssueGroup group) { add_group(group); });
   }
 
@@ -41,18 +49,39 @@ class GraphBuilder {
     }
 
     remove_definitions(state_, group, live_);
+    release_written(group);
     // Nothing after the group reads these, but they are written all the same.
     for (const IrInstruction* member : dead_) interfere_with_live(*member, ALL_LANES);
     add_uses(state_, group, live_);
+    hold_read(group);
+  }
+
+  // These two keep holders_ in step with live_.
+  void release_written(IssueGroup group) {
+    for (const IrInstruction& member : group) {
+      const int value = channels_written(state_, member).value;
+      if (value != NO_VALUE && live_.of(value).empty()) holders_.remove(value);
+    }
+  }
+
+  void hold_read(IssueGroup group) {
+    for (const IrInstruction& member : group) {
+      for (const IrOperand& source : member.all_sources()) {
+        const int value = state_.value_of(source.producer);
+        if (value != NO_VALUE && !live_.of(value).empty()) holders_.insert(value);
+      }
+    }
   }
 
   void interfere_with_live(const IrInstruction& writer, Lanes changed) {
     const ChannelWrite write = channels_written(state_, writer);
     const int copied = is_plain_full_move(writer) ? state_.value_of(writer.producer(1)) : NO_VALUE;
     const int merged = state_.value_of(writer.merge_producer());
-    live_.for_each([&](int value, Lanes lanes) {
-      if (value != copied && lanes.overlaps(value == merged ? write.written : changed)) add_edge(write.value, value);
-    });
+    for (int value : holders_) {
+      if (value != copied && live_.of(value).overlaps(value == merged ? write.written : changed)) {
+        add_edge(write.value, value);
+      }
+    }
   }
 
   void interfere_within_group(const IrInstruction& writer, IssueGroup group) {
@@ -72,6 +101,7 @@ class GraphBuilder {
 
   AllocatorState& state_;
   ChannelSet live_;
+  SparseSet holders_;  // the values that have a channel in live_, so that a write need not look at all the others
   PtrVector<const IrInstruction> dead_;
 };
 
