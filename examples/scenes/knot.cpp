@@ -33,6 +33,7 @@ void draw_knot(host::Context& context) {
 
   bind_pattern(context, 0, 128, twisted_stripes);
   context.set_transform(TransformKind::TEXTURE_0, scaling(18, 1, 1));
+  context.set(0, StageState::TRANSFORM_FLAGS, 2);
   context.draw(create_mesh(context, trefoil, 360, 48));
 }
 

@@ -71,6 +71,7 @@ void draw_vase(host::Context& context) {
   generate(context, SUNBEAM, CoordinateGeneration::POSITION, StageOperation::MODULATE_2X);
   context.set_transform(TransformKind::TEXTURE_1, translation(0, 0.2f, -5.3f) * rotation_y(-0.55f) * rotation_x(-0.3f) *
                                                       scaling(0.25f) * translation(0.5f, 0.5f, 0));
+  context.set(SUNBEAM, StageState::TRANSFORM_FLAGS, 2);
 
   bind_pattern(context, GLAZE, 1024, boards);
   context.set_transform(TransformKind::WORLD, scaling(8, 1, 8) * rotation_y(0.5f) * translation(2, 0, 4.5f));
