@@ -49,9 +49,10 @@ void ShaderUnit::add_root(IrInstruction& instruction) {
   roots_.push_unique(&instruction);
 }
 
-// An instruction that is a root by its opcode alone is not on the list, and stays a root.
+// An instruction that is a root by its opcode alone is not on the list, and stays a root. One on the list always has
+// the flag, so the search of the list is left to those that do.
 void ShaderUnit::remove_root(IrInstruction& instruction) {
-  if (roots_.remove(&instruction)) instruction.flags.clear(InstructionFlag::ROOT);
+  if (instruction.is_root() && roots_.remove(&instruction)) instruction.flags.clear(InstructionFlag::ROOT);
 }
 
 void ShaderUnit::pin(IrInstruction& instruction) {
