@@ -31,6 +31,9 @@ const Finding FINDINGS[] = {
     // A killed pixel's program runs on, and may export what was never written.
     {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; kill c32; add r4, r4, r2; add colour0, r4, "
      "c32"},
+    // Its exports may also come before the kill that discards them.
+    {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r1.xyw, t0; add r4, t0, r1;"
+     "if_ge t1, t0; kill t0; endif; mov colour0, r4; end"},
 };
 
 TEST(CompilerFindings, StayMended) {

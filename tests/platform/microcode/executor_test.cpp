@@ -179,15 +179,21 @@ TEST_F(ExecutorTest, WritesMemoryAndKills) {
   EXPECT_TRUE(results.killed);
 }
 
-// The program of a killed pixel may run on with values that nothing defines: none of them is seen.
+// The program of a killed pixel may run on with values that nothing defines, and may have exported some before the
+// kill: none of them is seen.
 TEST_F(ExecutorTest, LetsAKilledPixelExportAnything) {
-  const Results results = run(Assembler()
-                                  .allocate(ExportKind::PARAMETERS)
-                                  .end({vector(V::KILL_GREATER, to(0, ""), {-c(1), c(9)}), move(out(3), r(5))})
-                                  .bytes());
-  EXPECT_EQ(results.error, "") << listing;
-  EXPECT_TRUE(results.killed);
-  EXPECT_EQ(results.exports[3].defined, NO_LANES);
+  const Word kill = vector(V::KILL_GREATER, to(0, ""), {-c(1), c(9)});
+  const Word export_undefined = move(out(3), r(5));
+  for (const auto& words : {std::vector<Word>{kill, export_undefined}, std::vector<Word>{export_undefined, kill}}) {
+    const Results results = run(Assembler().allocate(ExportKind::PARAMETERS).end(words).bytes());
+    EXPECT_EQ(results.error, "") << listing;
+    EXPECT_TRUE(results.killed);
+    EXPECT_EQ(results.exports[3].defined, NO_LANES);
+  }
+  // A kill that does not happen leaves the fault where the export was.
+  const Word no_kill = vector(V::KILL_GREATER, to(0, ""), {c(9), c(9)});
+  const Results results = run(Assembler().allocate(ExportKind::PARAMETERS).end({export_undefined, no_kill}).bytes());
+  EXPECT_EQ(results.error, "work word 1: an undefined value reaches export 3.xyzw") << listing;
 }
 
 TEST_F(ExecutorTest, CountsReadsThatDoNotWaitForTheirFetch) {

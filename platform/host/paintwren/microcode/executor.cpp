@@ -99,6 +99,7 @@ const Results& Executor::run() {
       break;
     }
   }
+  if (!failed() && !results_.killed) results_.error = state_.undefined_export;
   return results_;
 }
 
@@ -237,8 +238,12 @@ void Executor::export_results(const ArithmeticWord& word, const Value& vector, c
   if (*number == EXPORT_ADDRESS || *number == EXPORT_MEMORY) kind = ExportKind::MEMORY;
   if (kind == ExportKind::NONE) return fail("this stage has no " + name());
   if (!state_.allocated[static_cast<size_t>(kind)]) return fail(name() + " comes before its allocation");
+  // A kill later in the program discards what the pixel exported before it too.
   if (const Lanes undefined = lanes & ~value.defined) {
-    return fail("an undefined value reaches " + name() + "." + name_of(undefined));
+    if (state_.undefined_export.empty()) {
+      state_.undefined_export = place() + ": an undefined value reaches " + name() + "." + name_of(undefined);
+    }
+    return;
   }
 
   if (*number == EXPORT_MEMORY) return export_to_memory(value, lanes);
@@ -352,10 +357,12 @@ void Executor::note_fetch_in_flight(const Destination& destination) {
 }
 
 void Executor::fail(const std::string& problem) {
-  if (failed()) return;
-  const std::string place = state_.work_address ? "work word " + std::to_string(*state_.work_address)
-                                                : "flow word " + std::to_string(state_.flow_index);
-  results_.error = place + ": " + problem;
+  if (!failed()) results_.error = place() + ": " + problem;
+}
+
+std::string Executor::place() const {
+  return state_.work_address ? "work word " + std::to_string(*state_.work_address)
+                             : "flow word " + std::to_string(state_.flow_index);
 }
 
 }  // namespace tessu::host::gpu

@@ -55,6 +55,8 @@ class Executor {
     std::array<uint64_t, LANE_COUNT> in_flight{};  // For each lane, the temporaries that a fetch has yet to reach.
     std::optional<size_t> work_address;            // Within a clause.
     size_t flow_index = 0;
+    // The first export of a value that nothing defined: a fault unless the pixel turns out to be killed.
+    std::string undefined_export;
   };
 
   void reset(Stage stage);
@@ -80,6 +82,7 @@ class Executor {
 
   bool failed() const { return !results_.error.empty(); }
   void fail(const std::string& problem);
+  std::string place() const;
 
   const Program& program_;
   const Constants& constants_;
