@@ -28,6 +28,11 @@ const Finding FINDINGS[] = {
      "if_ge v0, r0; if_ge v0.yyxy, v0; mov r8, v0; mov r6, c44; endif; mov r2.y, c0; mov position0, r0;"
      "if_ge r8.x, r0.0; dcl_pixel t0; dcl_pixel t1.xyzw; call 2; mov r1, r2; endif; endif; dcl_pixel t0;"
      "dcl_pixel_sat t1.xyzw; endloop; endif; endloop; endfunc; end"},
+    // A subroutine that calls itself within nested ifs is inlined until the reader stops it. Erasing the dead readers
+    // of one value took seconds when each of them moved the rest of the value's users along.
+    {"vs; call 1; call 1; call 1; mov position0, v0; call 1; call 1; call 1; endmain;"
+     "func 1; if_bool b3; stream index2, v0; if_ge v0, v0.0; if_ge v0, v0; endif; endif; dcl_pixel diffuse0; call 1;"
+     "endif; endfunc; end"},
     // A killed pixel's program runs on, and may export what was never written.
     {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; kill c32; add r4, r4, r2; add colour0, r4, "
      "c32"},

@@ -2,6 +2,7 @@
 
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/ir/shader_unit.h"
+#include "compiler/core/support/bit_set.h"
 
 namespace tessu::compiler {
 namespace {
@@ -212,18 +213,31 @@ void IrInstruction::detach() {
 }
 
 void IrInstruction::erase() {
-  if (!is_live()) return;
-  if (is_literal_definition(*this) && is_one_of(dest.file, RegisterFile::C, RegisterFile::ENC)) return;
-
-  if (is_array_declaration(*this)) unit_->arrays.release(dest.number);
-  // The instruction before the last of an issue group becomes the last.
-  if (prev() && !has(InstructionFlag::GROUPED)) prev()->flags.clear(InstructionFlag::GROUPED);
+  if (!is_live() || outlives_erasure()) return;
   for (const IrOperand& operand : all_sources()) {
     if (operand.producer) operand.producer->users_.remove(this);
   }
-  unit_->remove_root(*this);
-  flags.clear(InstructionFlag::LIVE);
-  detach();
+  leave_for_good();
+}
+
+void IrInstruction::erase_all(const PtrVector<IrInstruction>& instructions) {
+  if (instructions.empty()) return;
+  ShaderUnit& unit = instructions.front()->unit();
+  BitSet touched(unit.scratch(), unit.instruction_id_count());
+  PtrVector<IrInstruction> producers(unit.scratch());
+  for (IrInstruction* instruction : instructions) {
+    if (!instruction->is_live() || instruction->outlives_erasure()) continue;
+    for (const IrOperand& operand : instruction->all_sources()) {
+      if (!operand.producer || touched.test(operand.producer->id())) continue;
+      touched.set(operand.producer->id());
+      producers.push_back(operand.producer);
+    }
+    instruction->leave_for_good();
+  }
+  // Only an erased instruction is a user that is not live, and the users that stay keep their order.
+  for (IrInstruction* producer : producers) {
+    producer->users_.remove_if([](const IrInstruction* user) { return !user->is_live(); });
+  }
 }
 
 bool IrInstruction::erase_if_unused() {
@@ -290,6 +304,21 @@ void IrInstruction::copy_attributes(const IrInstruction& model) {
   fetch = model.fetch;
   index = model.index;
   immediate = model.immediate;
+}
+
+// The definitions of constants describe their registers, used or not.
+bool IrInstruction::outlives_erasure() const {
+  return is_literal_definition(*this) && is_one_of(dest.file, RegisterFile::C, RegisterFile::ENC);
+}
+
+// All of erasing but the users of the producers.
+void IrInstruction::leave_for_good() {
+  if (is_array_declaration(*this)) unit_->arrays.release(dest.number);
+  // The instruction before the last of an issue group becomes the last.
+  if (prev() && !has(InstructionFlag::GROUPED)) prev()->flags.clear(InstructionFlag::GROUPED);
+  unit_->remove_root(*this);
+  flags.clear(InstructionFlag::LIVE);
+  detach();
 }
 
 // Outside SSA form a producer without users may still have readers, which name its register.

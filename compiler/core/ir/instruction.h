@@ -162,6 +162,9 @@ class IrInstruction : public ListNode<IrInstruction> {
   // Leaves its block, the root list and the users of its producers for good. Its fields stay readable.
   // The definitions of constants in files C and ENC stay where they are: they describe the register, used or not.
   void erase();
+  // Erases each of them, in this order, as erase() would, but drops their uses from each producer in one pass over its
+  // users: erasing the many readers of one value one by one would move the rest of its users along for each.
+  static void erase_all(const PtrVector<IrInstruction>& instructions);
   // Erases it unless it is a root or has users, and with it the mixes and groups that only it read.
   bool erase_if_unused();
 
@@ -196,6 +199,8 @@ class IrInstruction : public ListNode<IrInstruction> {
   void replace_sources(Opcode opcode, Span<const IrOperand> sources);
   void copy_attributes(const IrInstruction& model);
   void release(IrInstruction* former_producer) const;
+  bool outlives_erasure() const;
+  void leave_for_good();
 
   ShaderUnit* unit_;
   Block* block_ = nullptr;

@@ -30,11 +30,12 @@ int mark_needed(ShaderUnit& unit) {
   return needed;
 }
 
-void erase_dead(IrInstruction& instruction) {
+// Erasing waits for the whole sweep, so that a value with many dead readers loses them in one step.
+void note_dead(IrInstruction& instruction, PtrVector<IrInstruction>& dead) {
   if (IrInstruction* access = index_move_from_lds(instruction) ? instruction.producer(1) : nullptr) {
     access->change_opcode(lds_result_free_opcode(access->opcode()));
   }
-  instruction.erase();
+  dead.push_back(&instruction);
 }
 
 }  // namespace
@@ -43,12 +44,13 @@ void eliminate_dead_code(ShaderUnit& unit) {
   put_pinned_roots_first(unit);
   const int needed = mark_needed(unit);
 
-  PtrVector<IrInstruction> idle_roots(unit.scratch());
+  PtrVector<IrInstruction> dead(unit.scratch()), idle_roots(unit.scratch());
   for_each_instruction(unit, [&](IrInstruction& instruction) {
     if (instruction.mark == needed) return;
-    if (!has_effect(instruction)) return erase_dead(instruction);
+    if (!has_effect(instruction)) return note_dead(instruction, dead);
     idle_roots.push_back(&instruction);
   });
+  IrInstruction::erase_all(dead);
 
   UndefinedValue undefined(unit);
   for (IrInstruction* root : idle_roots) {

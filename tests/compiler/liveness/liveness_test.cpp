@@ -1,6 +1,8 @@
 // Channel narrowing, dead-code elimination and pinning: every program keeps its values, and only what they need.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/literal_pool.h"
 #include "compiler/opt/liveness/dead_code.h"
@@ -202,6 +204,22 @@ TEST_F(Liveness, DeadCodeGoesAndWhatIsNeededStays) {
   const int before = count_if([](const IrInstruction&) { return true; });
   eliminate_dead_code(unit());
   EXPECT_EQ(count_if([](const IrInstruction&) { return true; }), before) << "a second run finds nothing more";
+}
+
+// Passes that walk the users of a value see them oldest first, dead ones dropped together or not.
+TEST_F(Liveness, TheUsersThatStayKeepTheirOrder) {
+  IrInstruction& value = add(Opcode::MOVE, ALL_LANES, {input(0)});
+  std::vector<IrInstruction*> kept;
+  for (int i = 0; i < 6; ++i) {
+    IrInstruction& reader = add(Opcode::ADD, ALL_LANES, {value, i % 3 == 1 ? value : input(1)});
+    if (i % 2 == 0) continue;
+    output(reader);
+    kept.push_back(&reader);
+    if (i % 3 == 1) kept.push_back(&reader);
+  }
+
+  EXPECT_EQ(check_rewrite([&] { eliminate_dead_code(unit()); }), "");
+  EXPECT_EQ(std::vector<IrInstruction*>(value.users().begin(), value.users().end()), kept) << listing();
 }
 
 TEST_F(Liveness, ASharedMemoryUpdateWhoseResultIsDeadReturnsNone) {
