@@ -154,6 +154,37 @@ void IrInstruction::remove_merge_source() {
   if (is_partial_write()) remove_source(total_sources_);
 }
 
+void IrInstruction::rebind_merge_sources(const Vector<MergeRebinding>& rebindings) {
+  if (rebindings.empty()) return;
+  ShaderUnit& unit = rebindings.front().write->unit();
+  // By the id of a write, the former merge source that still lists it.
+  PtrVector<IrInstruction> leaving(unit.scratch(), unit.instruction_id_count(), nullptr);
+  PtrVector<IrInstruction> formers(unit.scratch());
+  BitSet touched(unit.scratch(), unit.instruction_id_count());
+  for (const auto& [write, source] : rebindings) {
+    IrInstruction* const former = write->merge_producer();
+    if (former && former != source.producer && write->is_live()) {
+      leaving[write->id()] = former;
+      if (!touched.test(former->id())) formers.push_back(former);
+      touched.set(former->id());
+      write->sources_[write->total_sources_ - 1].producer = nullptr;
+    }
+    if (source.producer) {
+      write->set_merge_source(source);
+    } else {
+      write->remove_merge_source();
+    }
+  }
+  // The first entry of a write is the one that it would have lost alone; the users that stay keep their order.
+  for (IrInstruction* former : formers) {
+    former->users_.remove_if([&](const IrInstruction* user) {
+      if (leaving[user->id()] != former) return false;
+      leaving[user->id()] = nullptr;
+      return true;
+    });
+  }
+}
+
 void IrInstruction::change_opcode(Opcode opcode) {
   int count = sources().size();
   info_ = &unit_->opcode_info(opcode);

@@ -55,6 +55,12 @@ enum class InstructionFlag : uint64_t {
 
 using Sources = std::initializer_list<IrOperand>;
 
+// A new merge source for a partial write. One without a producer ends the partial write.
+struct MergeRebinding {
+  IrInstruction* write;
+  IrOperand source;
+};
+
 class IrInstruction : public ListNode<IrInstruction> {
  public:
   // Made through ShaderUnit::new_instruction: live, set up for its opcode, and in no block.
@@ -130,6 +136,9 @@ class IrInstruction : public ListNode<IrInstruction> {
   void set_merge_source(IrOperand operand);
   void set_merge_source(IrInstruction& producer) { set_merge_source({producer, SWIZZLE_NONE}); }
   void remove_merge_source();
+  // Each write at most once, as set_merge_source or remove_merge_source would, in this order, but drops the writes from
+  // the users of their former merge sources in one pass over each: many writes may leave one value.
+  static void rebind_merge_sources(const Vector<MergeRebinding>& rebindings);
   // Sources that the new opcode lacks go, those that it adds are empty, extra and merge sources follow them.
   void change_opcode(Opcode opcode);
 

@@ -89,10 +89,17 @@ Merge find_merge(IrInstruction& write, Lanes passed) {
   return {&write, below && !below->live_lanes.empty() ? below : nullptr, passed};
 }
 
-void relink(const Merge& merge) {
-  if (!merge.below) return merge.write->remove_merge_source();
-  merge.write->set_merge_source({*merge.below, Swizzle::identity_on(merge.passed)});
-  merge.below->flags.set(InstructionFlag::IS_MERGED_INTO);
+void relink(ShaderUnit& unit, const Vector<Merge>& merges) {
+  Vector<MergeRebinding> rebindings(unit.scratch());
+  for (const Merge& merge : merges) {
+    if (!merge.below) {
+      rebindings.push_back({merge.write, {}});
+      continue;
+    }
+    rebindings.push_back({merge.write, {*merge.below, Swizzle::identity_on(merge.passed)}});
+    merge.below->flags.set(InstructionFlag::IS_MERGED_INTO);
+  }
+  IrInstruction::rebind_merge_sources(rebindings);
 }
 
 }  // namespace
@@ -111,7 +118,7 @@ void narrow_channels(ShaderUnit& unit) {
     if (!instruction.written_lanes().empty()) canonicalise_source_order(instruction);
     if (instruction.is_partial_write()) merges.push_back(find_merge(instruction, passed[instruction.id()]));
   });
-  for (const Merge& merge : merges) relink(merge);
+  relink(unit, merges);
 
   unit.flags.set(UnitFlag::CHANNELS_NARROWED);
 }

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/constants.h"
@@ -41,6 +42,34 @@ TEST_F(InstructionTest, UsersStayExactThroughEveryEdit) {
   sum.clone().erase();
   sum.remove_merge_source();
   EXPECT_TRUE(old.is_unused());
+  EXPECT_EQ(verify(unit()), "");
+}
+
+TEST_F(InstructionTest, MergeSourcesReboundTogetherLeaveTheUsersAsOneByOne) {
+  IrInstruction &value = add(Opcode::MOVE, ALL_LANES, {input(0)}), &other = add(Opcode::MOVE, ALL_LANES, {input(1)});
+  std::vector<IrInstruction*> writes;
+  for (int i = 0; i < 4; ++i) {
+    IrInstruction& write = add(Opcode::MOVE, Lanes("x"), {i == 1 ? value : input(1)});
+    write.set_merge_source(value);
+    output(write);
+    writes.push_back(&write);
+  }
+  output(add(Opcode::ADD, ALL_LANES, {value, value}));
+  IrInstruction* const reader = value.users().back();
+
+  Vector<MergeRebinding> rebindings(unit().scratch());
+  rebindings.push_back({writes[0], other});
+  rebindings.push_back({writes[1], {}});
+  rebindings.push_back({writes[2], value});
+  rebindings.push_back({writes[3], other});
+  IrInstruction::rebind_merge_sources(rebindings);
+
+  const auto users = [](const IrInstruction& producer) {
+    return std::vector<IrInstruction*>(producer.users().begin(), producer.users().end());
+  };
+  EXPECT_EQ(users(value), (std::vector<IrInstruction*>{writes[1], writes[2], reader, reader}));
+  EXPECT_EQ(users(other), (std::vector<IrInstruction*>{writes[0], writes[3]}));
+  EXPECT_FALSE(writes[1]->is_partial_write());
   EXPECT_EQ(verify(unit()), "");
 }
 
