@@ -39,6 +39,9 @@ const Finding FINDINGS[] = {
     // Its exports may also come before the kill that discards them.
     {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r1.xyw, t0; add r4, t0, r1;"
      "if_ge t1, t0; kill t0; endif; mov colour0, r4; end"},
+    // A loop that the program counts to a billion, and leaves at once.
+    {"ps; def i0, 1065353216, 2, 1, 0; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r5, c32;"
+     "loop; breakif_ge r5, c32; mov r5, t0; endloop; mov colour0, t0; end"},
 };
 
 TEST(CompilerFindings, StayMended) {

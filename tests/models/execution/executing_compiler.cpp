@@ -20,6 +20,9 @@ std::string compare_execution(const CompileResult& compiled, const std::vector<T
   for (const Trial& trial : trials) {
     for (const Company company : {Company::ALONE, Company::OTHERS_RUN_ON}) {
       const Execution execution = execute(compiled, trial.environment, pixel, company);
+      // Among others, a thread waits out the counts of the loops that it left, which the program may set beyond what
+      // any run can take: such a run stops without showing anything of the compile.
+      if (company == Company::OTHERS_RUN_ON && execution.out_of_steps) continue;
       const std::string among = company == Company::ALONE ? "" : ", among threads that run on,";
       if (!execution.error.empty()) return "the microcode" + among + " does not run\n" + execution.error + "\n";
       const std::string complaint = differences(observable(trial.results, pixel), execution.results);

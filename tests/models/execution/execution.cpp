@@ -198,7 +198,7 @@ Execution execute(const CompileResult& compiled, const Environment& environment,
   };
 
   const gpu::Results& run = run_stage();
-  if (!run.error.empty()) return {{}, run.error};
+  if (!run.error.empty()) return {{}, run.error, run.steps > gpu::Executor::DEFAULT_STEP_LIMIT};
   if (run.unserialised_reads != 0) return {{}, "a word reads a fetched value without waiting for it"};
   if (run.killed && !compiled.pixel.kill_used) return {{}, "the result does not own up to its kill"};
   return {results_of(run, compiled, pixel), ""};

@@ -12,7 +12,8 @@ namespace tessu::test {
 
 struct Execution {
   Results results;
-  std::string error;  // The executor's, a race with a fetch, or a result that contradicts its own words.
+  std::string error;          // The executor's, a race with a fetch, or a result that contradicts its own words.
+  bool out_of_steps = false;  // The run took more steps than the executor allows, and stopped.
 };
 
 // With a pixel program to link to, the interpolants are named by the registers in which that program expects them.
