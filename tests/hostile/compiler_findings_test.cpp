@@ -42,6 +42,10 @@ const Finding FINDINGS[] = {
     // A loop that the program counts to a billion, and leaves at once.
     {"ps; def i0, 1065353216, 2, 1, 0; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r5, c32;"
      "loop; breakif_ge r5, c32; mov r5, t0; endloop; mov colour0, t0; end"},
+    // A loop that counts to a constant of the host's, which the host is left to turn into a count.
+    {"ps; def i0, 255, 3, 1, 0; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; def c32, 0, 1, 2, 0.5;"
+     "mov r2, c1; mov r5, c32; loop(1); breakif_ge r5, c1; mov r2, t0; add r5, r5, c32.y; endloop; mov r4, r2;"
+     "mov colour0, r4; end"},
 };
 
 TEST(CompilerFindings, StayMended) {

@@ -1,5 +1,6 @@
 #include "tests/models/execution/execution.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -90,8 +91,8 @@ std::string load_listed_constants(gpu::Constants& constants, const CompileResult
   for (const ResultConstantVector& vector : rows(compiled.constant_vectors, Tables::BOOLEANS)) {
     constants.booleans.set(vector.register_number, vector.values[0] != 0);
   }
+  if (leaves_loop_counts_to_host(compiled)) return "a loop constant is left to the host";
   for (const ResultConstantEntry& entry : rows(compiled.constant_entries, Tables::INTEGERS)) {
-    if (entry.kind != ConstantKind::INTEGER) return "a loop constant is left to the host";
     load_loop_word(constants.loops.at(entry.register_number), entry.component, entry.value);
   }
   return "";
@@ -202,6 +203,12 @@ Execution execute(const CompileResult& compiled, const Environment& environment,
   if (run.unserialised_reads != 0) return {{}, "a word reads a fetched value without waiting for it"};
   if (run.killed && !compiled.pixel.kill_used) return {{}, "the result does not own up to its kill"};
   return {results_of(run, compiled, pixel), ""};
+}
+
+bool leaves_loop_counts_to_host(const CompileResult& compiled) {
+  const std::vector<ResultConstantEntry> entries = rows(compiled.constant_entries, Tables::INTEGERS);
+  return std::any_of(entries.begin(), entries.end(),
+                     [](const ResultConstantEntry& entry) { return entry.kind != ConstantKind::INTEGER; });
 }
 
 Results observable(const Results& results, const CompileResult* pixel) {

@@ -20,6 +20,9 @@ struct Execution {
 Execution execute(const CompileResult& compiled, const Environment& environment, const CompileResult* pixel = nullptr,
                   host::gpu::Company company = host::gpu::Company::ALONE);
 
+// A counted loop whose count the host works out from the registers that an entry names, as no host here does.
+bool leaves_loop_counts_to_host(const CompileResult& compiled);
+
 // What of a run's results a compiled program can show: its words name no stream, and linking drops what is not read.
 Results observable(const Results& results, const CompileResult* pixel = nullptr);
 

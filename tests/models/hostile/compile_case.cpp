@@ -60,6 +60,8 @@ std::string compare_values(const Tokens& tokens, const CompileResult& compiled) 
   constexpr int DRAWS = 2;
   const std::optional<Program> program = decode_program(tokens);
   if (!program || !has_agreed_meaning(*program)) return "";
+  // A loop may count to a limit that only the host can work out, which this one does not.
+  if (leaves_loop_counts_to_host(compiled)) return "";
 
   Random random(0);
   std::vector<Trial> trials;
