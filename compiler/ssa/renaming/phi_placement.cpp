@@ -1,6 +1,7 @@
 #include "compiler/ssa/renaming/phi_placement.h"
 
 #include "compiler/core/support/sparse_set.h"
+#include "compiler/ssa/renaming/needed_registers.h"
 
 namespace tessu::compiler {
 namespace {
@@ -42,16 +43,17 @@ void create_phi(Block& block, Register& reg, int source_count) {
 
 void place_phis(ShaderUnit& unit) {
   const Vector<const Write*> writes = find_writes(unit);
-  SparseSet has_phi(unit.scratch(), unit.block_id_count());
+  const NeededRegisters needed(unit);
+  SparseSet reached(unit.scratch(), unit.block_id_count());
   PtrVector<Block> work(unit.scratch());
 
   for (Register* reg : unit.registers.registers()) {
-    has_phi.clear();
+    reached.clear();
     for (const Write* write = writes[reg->serial]; write; write = write->earlier) work.push_back(write->block);
     while (!work.empty()) {
       for (Block* join : work.take_last()->dominance_frontier) {
-        if (!has_phi.insert(join->id())) continue;
-        create_phi(*join, *reg, join->predecessors.size());
+        if (!reached.insert(join->id())) continue;
+        if (needed.at_start(*join, *reg)) create_phi(*join, *reg, join->predecessors.size());
         work.push_back(join);
       }
     }

@@ -1,5 +1,6 @@
 // Puts a phi wherever two definitions of a register can meet: on the iterated dominance frontier of the blocks that
-// write it, after Cytron and others. Registers that never carry a value from one block to another are left out.
+// write it, after Cytron and others. Registers that never carry a value from one block to another are left out, and a
+// temporary gets a phi only where a value of it that is needed can arrive.
 #pragma once
 
 #include "compiler/core/ir/shader_unit.h"

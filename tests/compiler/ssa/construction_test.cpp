@@ -114,6 +114,24 @@ TEST_F(SsaConstruction, PlacesPhisWhereDefinitionsMeet) {
   });
 }
 
+// A phi goes only where a value that something needs can arrive, channel by channel.
+TEST_F(SsaConstruction, PlacesNoPhiForAValueThatNothingNeeds) {
+  expect_counts({
+      {"a sum that feeds only itself", "mov r0, t0; mov r1, t1; loop; add r1, r1, t0; mul r0, r0, t1; endloop",
+       Opcode::PHI, 1},
+      {"nor one that feeds another such", "mov r0, t0; mov r1, t1; loop; add r1, r1, t0; mul r2, r1, r2; endloop",
+       Opcode::PHI, 0},
+      {"a channel that only feeds itself, beside one written before it is read",
+       "mov r0, t0; mov r1, t1; loop; mov r1.x, t0; add r1.y, r1.y, t1; add r0, r0, r1.x; endloop", Opcode::PHI, 1},
+      {"but a channel that is read",
+       "mov r0, t0; mov r1, t1; loop; mov r1.x, t0; add r1.y, r1.y, t1; add r0, r0, r1.y; endloop", Opcode::PHI, 2},
+      {"or that decides a branch",
+       "mov r0, t0; mov r1, t1; loop; add r1, r1, t0; if_gt r1.x, t1.x; break; endif; endloop", Opcode::PHI, 1},
+      {"or that a subroutine reads", "mov r0, t0; mov r1, t1; loop; add r1, r1, t0; call 1; endloop", Opcode::PHI, 2,
+       "func 1; add r0, r0, r1; endfunc"},
+  });
+}
+
 TEST_F(SsaConstruction, CarriesValuesAcrossCalls) {
   expect_counts({
       {"in and out", "mov r0, t0; call 1; mov r1, r0; call 1; add r0, r0, r1", Opcode::SUBR_COPY, 2,

@@ -1,0 +1,175 @@
+#include "compiler/ssa/renaming/needed_registers.h"
+
+#include "compiler/core/ir/channel_flow.h"
+#include "compiler/opt/liveness/dead_code.h"
+
+namespace tessu::compiler {
+
+bool follows_need(const Register& reg) {
+  using File = RegisterFile;
+  return reg.temporary_number >= 0 &&
+         !is_one_of(reg.file, File::MEM, File::SMB, File::G, File::SR, File::LDS, File::GDS, File::UAV);
+}
+
+// Backwards from the end of each block to its start. An instruction that writes a followed register and may go is
+// needed only in the channels that are needed after it, and only then are its sources.
+//
+// Each block is first taken once whole. After that only what is new at the end of a block is carried through it: what
+// an instruction needs of its sources grows with what is needed of its result, and with nothing else, so the channels
+// that one addition makes needed are those that it alone would. The work follows the additions, not the blocks times
+// the registers.
+class NeededRegisters::Solver {
+ public:
+  Solver(ShaderUnit& unit, PtrVector<BitSet>& needed_at_start)
+      : unit_(unit),
+        needed_at_start_(needed_at_start),
+        by_position_(unit.scratch()),
+        position_(unit.scratch(), unit.block_id_count()),
+        pending_(unit.scratch(), unit.block_id_count()),
+        dirty_(unit.scratch()),
+        lanes_(unit.scratch(), unit.registers.temporary_number_count()),
+        touched_(unit.scratch()),
+        linked_(unit.new_visit()) {
+    for (Block& block : unit.blocks()) by_position_.push_back(&block);
+    for (int i = 0, j = by_position_.size() - 1; i < j; ++i, --j) std::swap(by_position_[i], by_position_[j]);
+    dirty_.grow(by_position_.size());
+    for (int position = 0; position < by_position_.size(); ++position) {
+      Block& block = *by_position_[position];
+      position_[block.id()] = position;
+      needed_at_start_.at(block.id()) = &unit.scratch().make<BitSet>(unit.scratch(), LANE_COUNT * lanes_.size());
+      for (const IrInstruction& instruction : block.instructions()) mark_linked_producers(instruction);
+    }
+    for (Block* block : by_position_) {
+      if (const SubrEntryBlock* subroutine = block->as<SubrEntryBlock>()) note_values_across_calls(*subroutine);
+    }
+  }
+
+  void solve() {
+    for (Block* block : by_position_) carry_through(*block, true);
+    for (int position = dirty_.next_set(0); position >= 0; position = dirty_.next_set(0)) {
+      for (; position >= 0; position = dirty_.next_set(position + 1)) carry_through(*by_position_[position], false);
+    }
+  }
+
+ private:
+  // Channels of a temporary that have become needed at the end of a block.
+  struct Pending {
+    int number;
+    Lanes lanes;
+    const Pending* next;
+  };
+
+  // The temporary number of a register whose need is followed, or -1.
+  int followed(const Register* reg) const { return reg && follows_need(*reg) ? reg->temporary_number : -1; }
+  // A source may name its register by file and number alone.
+  int followed(const IrOperand& source) const {
+    if (source.value || source.file == RegisterFile::NONE) return followed(source.value);
+    return followed(unit_.registers.find_register(source.file, source.number));
+  }
+
+  // An instruction that another reads directly, not through a register, stays with its reader.
+  void mark_linked_producers(const IrInstruction& instruction) {
+    for (const IrOperand& source : instruction.all_sources()) {
+      if (source.producer) source.producer->mark = linked_;
+    }
+  }
+
+  // A call reads what its subroutine's entry phis take; a subroutine's exit, what the copies behind its calls take.
+  void note_values_across_calls(const SubrEntryBlock& subroutine) {
+    for (const IrInstruction& phi : subroutine.phis()) {
+      const int number = followed(phi.dest.value);
+      if (number < 0) continue;
+      for (const CallBlock* call : subroutine.call_sites) add_pending(*call, number, ALL_LANES);
+    }
+    if (!subroutine.exit) return;
+    for (const CallBlock* call : subroutine.call_sites) {
+      for (const IrInstruction& copy : call->successor()->instructions()) {
+        const int number = copy.is(Opcode::SUBR_COPY) ? followed(copy.dest.value) : -1;
+        if (number >= 0) add_pending(*subroutine.exit, number, ALL_LANES);
+      }
+    }
+  }
+
+  void add_pending(const Block& block, int number, Lanes lanes) {
+    const Pending*& head = pending_[block.id()];
+    head = &unit_.scratch().make<Pending>(Pending{number, lanes, head});
+    dirty_.set(position_[block.id()]);
+  }
+
+  // The first time, with all that the block needs whatever is needed after it.
+  void carry_through(Block& block, bool whole) {
+    dirty_.reset(position_[block.id()]);
+    for (const Pending* pending = std::exchange(pending_[block.id()], nullptr); pending; pending = pending->next) {
+      need(pending->number, pending->lanes);
+    }
+    for (const IrInstruction& instruction : block.instructions_reversed()) step(instruction, whole);
+
+    BitSet& at_start = *needed_at_start_[block.id()];
+    for (const int number : touched_) {
+      const Lanes added = Lanes::from_bits(lanes_[number]) - Lanes::from_bits(at_start.nibble(number));
+      lanes_[number] = 0;
+      if (added.empty()) continue;
+      at_start.set_nibble(number, at_start.nibble(number) | added.bits());
+      // The edges into a subroutine only chain the subroutines together: its calls hand it its values.
+      if (block.is_subroutine_entry()) continue;
+      for (const Block* predecessor : block.predecessors) add_pending(*predecessor, number, added);
+    }
+    touched_.clear();
+  }
+
+  void need(int number, Lanes lanes) {
+    if (lanes.empty()) return;
+    uint8_t& held = lanes_[number];
+    if (held == 0) touched_.push_back(number);
+    held |= lanes.bits();
+  }
+
+  // Channel by channel: the lanes that the instruction computes are needed where the register's channels are after
+  // it, and the merge source of a partial write passes on the rest. What the instruction computes for nobody reads
+  // nothing. One that must stay, or writes what is not followed, computes all its lanes, and reads what they need
+  // once, the first time.
+  void step(const IrInstruction& instruction, bool whole) {
+    const int written = instruction.has_destination ? followed(instruction.dest.value) : -1;
+    const bool stays = written < 0 || must_stay(instruction);
+    const Lanes after = written >= 0 ? Lanes::from_bits(lanes_[written]) : Lanes();
+    const Lanes computed = instruction.dest.mask.computed_lanes() & (stays ? ALL_LANES : after);
+    if (written >= 0 && !instruction.has(InstructionFlag::FIXED_WRITE)) lanes_[written] = 0;
+    if (stays ? !whole : computed.empty() && !instruction.is_partial_write()) return;
+
+    const int merge = instruction.is_partial_write() ? instruction.total_sources() : 0;
+    for (int k : instruction.all_source_indices()) {
+      const int read = followed(instruction.source(k));
+      if (read < 0) continue;
+      Lanes channels = ALL_LANES;
+      if (k == merge) {
+        if (!stays) channels = instruction.source(k).swizzle.components(after - instruction.written_lanes());
+      } else if (!stays && computed.empty()) {
+        channels = Lanes();
+      } else if (k <= instruction.source_count() && !computed.empty()) {
+        channels = source_components_read(instruction, k, computed);
+      }
+      need(read, channels);
+    }
+  }
+
+  bool must_stay(const IrInstruction& instruction) const {
+    return has_effect(instruction) || instruction.is_pinned() || instruction.is_phi() ||
+           instruction.is(Opcode::SUBR_COPY) || instruction.mark == linked_;
+  }
+
+  ShaderUnit& unit_;
+  PtrVector<BitSet>& needed_at_start_;
+  PtrVector<Block> by_position_;    // the block list backwards
+  Vector<int> position_;            // by block id
+  Vector<const Pending*> pending_;  // by block id
+  BitSet dirty_;                    // by position: blocks with something pending
+  Vector<uint8_t> lanes_;           // by temporary number: what is needed at the instruction being stepped over
+  Vector<int> touched_;             // the numbers that lanes_ holds
+  const int linked_;
+};
+
+NeededRegisters::NeededRegisters(ShaderUnit& unit) : needed_at_start_(unit.scratch(), unit.block_id_count()) {
+  Solver(unit, needed_at_start_).solve();
+}
+
+}  // namespace tessu::compiler

@@ -1,0 +1,33 @@
+// Where a register still holds a value that matters. A value is needed where something with an effect may go on to
+// read it, directly or through other values; one that only feeds itself round a loop, or feeds only values that
+// nothing needs, is not, and a phi for it would be dead code that every pass up to dead-code elimination pays for.
+//
+// Only the temporaries are followed, channel by channel. A register of a file that stands for storage is taken to be
+// needed everywhere, and so is all that a write to it reads.
+#pragma once
+
+#include "compiler/core/ir/shader_unit.h"
+#include "compiler/core/support/bit_set.h"
+
+namespace tessu::compiler {
+
+// Whether the register's need is followed: a temporary of a file that holds values.
+bool follows_need(const Register& reg);
+
+class NeededRegisters {
+ public:
+  // Before renaming, with the values across calls defined.
+  explicit NeededRegisters(ShaderUnit& unit);
+
+  // Whether some channel of the register is needed where the block starts.
+  bool at_start(const Block& block, const Register& reg) const {
+    return !follows_need(reg) || needed_at_start_[block.id()]->nibble(reg.temporary_number) != 0;
+  }
+
+ private:
+  class Solver;
+
+  PtrVector<BitSet> needed_at_start_;  // by block id: the channels of each temporary number, four bits each
+};
+
+}  // namespace tessu::compiler
