@@ -1,5 +1,7 @@
 #include "compiler/opt/flow/if_conversion.h"
 
+#include <optional>
+
 #include "compiler/core/flow/regions.h"
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/core/ir/constants.h"
@@ -9,24 +11,41 @@
 namespace tessu::compiler {
 namespace {
 
-bool varies_between_pixels(IrInstruction& branch, PtrVector<IrInstruction>& work) {
-  ShaderUnit& unit = branch.unit();
-  if (!unit.has(UnitFlag::HAS_FETCH)) return false;
-
-  const int visit = unit.new_visit();
-  bool reads_texture = false, reads_input = false;
-  work.clear();
-  work.push_back(&branch);
-  while (!work.empty() && !(reads_texture && reads_input)) {
-    for (const IrOperand& source : work.take_last()->all_sources()) {
-      if (!source.producer || std::exchange(source.producer->mark, visit) == visit) continue;
-      reads_texture |= is_texture_fetch(*source.producer);
-      reads_input |= source.producer->is(OpcodeCategory::INPUT_DECL);
-      work.push_back(source.producer);
+// By instruction id: whether what the instruction reads comes, however indirectly, from a texture fetch and from an
+// input. A mark spreads from a value to its readers once, so the unit costs what the uses of its values do, however
+// many ifs there are.
+class Origins {
+ public:
+  explicit Origins(ShaderUnit& unit) : marks_(unit.scratch(), unit.instruction_id_count()), work_(unit.scratch()) {
+    for_each_instruction(unit, [&](IrInstruction& instruction) { work_.push_back(&instruction); });
+    while (!work_.empty()) {
+      IrInstruction& instruction = *work_.take_last();
+      uint8_t marks = marks_[instruction.id()];
+      for (const IrOperand& source : instruction.all_sources()) {
+        if (source.producer) marks |= own_marks(*source.producer) | marks_[source.producer->id()];
+      }
+      if (marks == marks_[instruction.id()]) continue;
+      marks_[instruction.id()] = marks;
+      for (IrInstruction* user : instruction.users()) work_.push_back(user);
     }
   }
-  return reads_texture && reads_input;
-}
+
+  bool varies_between_pixels(const IrInstruction& branch) const {
+    return marks_[branch.id()] == (READS_TEXTURE | READS_INPUT);
+  }
+
+ private:
+  static constexpr uint8_t READS_TEXTURE = 1;
+  static constexpr uint8_t READS_INPUT = 2;
+
+  static uint8_t own_marks(const IrInstruction& instruction) {
+    return (is_texture_fetch(instruction) ? READS_TEXTURE : 0) |
+           (instruction.is(OpcodeCategory::INPUT_DECL) ? READS_INPUT : 0);
+  }
+
+  Vector<uint8_t> marks_;
+  PtrVector<IrInstruction> work_;
+};
 
 bool guards_a_fetch(const IfHeaderBlock& header) {
   return header.is_simple_if_else() && (any_of(header.then_block->instructions(), is_texture_fetch) ||
@@ -122,11 +141,12 @@ void if_convert(IfHeaderBlock& header) {
 }  // namespace
 
 void mark_if_regions(ShaderUnit& unit) {
-  PtrVector<IrInstruction> work(unit.scratch());
+  std::optional<Origins> origins;
   for (Block& block : unit.blocks()) {
     IfHeaderBlock* header = block.as<IfHeaderBlock>();
     if (!header || header->is_short_if()) continue;
-    const bool pays = varies_between_pixels(*header->branch, work) && !guards_a_fetch(*header);
+    if (!origins && unit.has(UnitFlag::HAS_FETCH)) origins.emplace(unit);
+    const bool pays = origins && origins->varies_between_pixels(*header->branch) && !guards_a_fetch(*header);
     header->flags.set(pays ? BlockFlag::IF_CONVERTIBLE : BlockFlag::NO_IF_CONVERSION);
   }
 }
