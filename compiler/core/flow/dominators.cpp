@@ -102,6 +102,7 @@ void compute_dominance_frontiers(const DepthFirstWalk& walk) {
 }  // namespace
 
 void compute_dominators(ShaderUnit& unit) {
+  unit.dominator_numbering.invalidate();
   for (Block& block : unit.blocks()) {
     block.immediate_dominator = nullptr;
     block.dominator_children.clear();

@@ -121,14 +121,10 @@ void set_immediate_dominator(Block& block, Block* dominator) {
   if (block.immediate_dominator) block.immediate_dominator->dominator_children.remove(&block);
   if (dominator) dominator->dominator_children.push_unique(&block);
   block.immediate_dominator = dominator;
+  block.unit().dominator_numbering.invalidate();
 }
 
-bool dominates(const Block& a, const Block& b) {
-  for (const Block* above = &b; above; above = above->immediate_dominator) {
-    if (above == &a) return true;
-  }
-  return false;
-}
+bool dominates(const Block& a, const Block& b) { return b.unit().dominator_numbering.dominates(a, b); }
 
 Block* common_dominator(Block& a, Block& b) {
   Block* above = &a;

@@ -21,6 +21,7 @@ ShaderUnit::ShaderUnit(ShaderCompiler& compiler, ShaderKind kind)
       resources(arena(), target().limits.resource_record_count),
       immediate_constants(arena()),
       crosses_blocks(arena()),
+      dominator_numbering(arena()),
       system_value_inputs(arena()),
       roots_(arena()) {
   entry_ = &new_block<EntryBlock>();

@@ -4,6 +4,7 @@
 
 #include "compiler/core/context/shader_compiler.h"
 #include "compiler/core/ir/block_kinds.h"
+#include "compiler/core/ir/dominator_numbering.h"
 #include "compiler/core/ir/physical_registers.h"
 #include "compiler/core/ir/register_table.h"
 #include "compiler/core/ir/stage_layout.h"
@@ -238,8 +239,10 @@ class ShaderUnit {
   bool reads_memory_register = false;
   bool reads_indexed_memory = false;
 
-  // Caches of the block order, the literal pool, the register classes and the loop builders.
+  // Caches of the block order, the dominator tree's numbers, the literal pool, the register classes and the loop
+  // builders.
   Span<Block* const> cached_preorder;
+  DominatorNumbering dominator_numbering;
   LiteralPool* literal_pool = nullptr;
   PtrVector<IrInstruction> system_value_inputs;
   Register* endless_loop_constant = nullptr;

@@ -75,6 +75,33 @@ TEST_F(FlowTest, DominatorsIgnoreUnreachableBlocksAndCanBeComputedAgain) {
   EXPECT_EQ(verify(unit()), "");
 }
 
+// Dominance is answered from numbers once enough has been asked, and from the tree itself after it changes.
+TEST_F(FlowTest, DominanceFollowsTheTreeThroughItsChanges) {
+  const auto on_chain = [](const Block& a, const Block& b) {
+    for (const Block* above = &b; above; above = above->immediate_dominator) {
+      if (above == &a) return true;
+    }
+    return false;
+  };
+  const auto expect_chains = [&] {
+    for (int round = 0; round < 3; ++round) {
+      for (const Block& a : unit().blocks()) {
+        for (const Block& b : unit().blocks()) EXPECT_EQ(dominates(a, b), on_chain(a, b)) << a.id() << " " << b.id();
+      }
+    }
+  };
+  compute_dominators(unit());
+  expect_chains();
+
+  Block& extra = unit().new_block();
+  unit().insert_block_before(*choice->footer, extra);
+  set_immediate_dominator(extra, choice->then_block);
+  set_immediate_dominator(*choice->footer, &extra);
+  expect_chains();
+  EXPECT_TRUE(dominates(*choice->then_block, *choice->footer));
+  EXPECT_FALSE(dominates(*choice->else_block, extra));
+}
+
 TEST_F(FlowTest, WalksStepOverRegionsAndWeightsFollowThem) {
   EXPECT_TRUE(find_enclosing_if(*choice->then_block).in_then_arm);
   EXPECT_EQ(find_enclosing_if(*choice->else_block).header, choice);
