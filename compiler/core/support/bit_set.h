@@ -32,6 +32,10 @@ class BitSet {
   bool unite_difference(const BitSet& other, const BitSet& except);  // likewise
   void subtract(const BitSet& other);
 
+  // The bits 32i to 32i + 31, for walks that take a word at a time.
+  int word_count() const { return words_.size(); }
+  uint32_t word(int i) const { return words_[i]; }
+
   // Bits 4i to 4i + 3, for sets that track the four channels of each value.
   unsigned nibble(int i) const { return words_[i / 8] >> (i % 8 * 4) & 0xf; }
   void set_nibble(int i, unsigned bits) { words_[i / 8] ^= (nibble(i) ^ bits) << (i % 8 * 4); }
