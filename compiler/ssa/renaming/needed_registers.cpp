@@ -5,12 +5,6 @@
 
 namespace tessu::compiler {
 
-bool follows_need(const Register& reg) {
-  using File = RegisterFile;
-  return reg.temporary_number >= 0 &&
-         !is_one_of(reg.file, File::MEM, File::SMB, File::G, File::SR, File::LDS, File::GDS, File::UAV);
-}
-
 // Backwards from the end of each block to its start. An instruction that writes a followed register and may go is
 // needed only in the channels that are needed after it, and only then are its sources.
 //

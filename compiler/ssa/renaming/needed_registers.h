@@ -12,7 +12,11 @@
 namespace tessu::compiler {
 
 // Whether the register's need is followed: a temporary of a file that holds values.
-bool follows_need(const Register& reg);
+inline bool follows_need(const Register& reg) {
+  using File = RegisterFile;
+  return reg.temporary_number >= 0 &&
+         !is_one_of(reg.file, File::MEM, File::SMB, File::G, File::SR, File::LDS, File::GDS, File::UAV);
+}
 
 class NeededRegisters {
  public:
