@@ -8,13 +8,11 @@ bool DominatorNumbering::dominates(const Block& a, const Block& b) {
   if (numbered_ && is_numbered(a) && is_numbered(b)) {
     return first_[a.id()] <= first_[b.id()] && first_[b.id()] <= last_[a.id()];
   }
-  bool found = false;
-  for (const Block* above = &b; above && !found; above = above->immediate_dominator) {
-    found = above == &a;
-    ++walked_;
-  }
-  if (!numbered_ && walked_ > b.unit().block_id_count()) number(b.unit());
-  return found;
+  int steps = 0;
+  const Block* above = &b;
+  for (; above && above != &a; above = above->immediate_dominator) ++steps;
+  if (!numbered_ && (walked_ += steps) > b.unit().block_id_count()) number(b.unit());
+  return above == &a;
 }
 
 bool DominatorNumbering::is_numbered(const Block& block) const {
