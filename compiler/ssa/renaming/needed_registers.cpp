@@ -23,7 +23,7 @@ class NeededRegisters::Solver {
         dirty_(unit.scratch()),
         lanes_(unit.scratch(), unit.registers.temporary_number_count()),
         touched_(unit.scratch()),
-        linked_(unit.new_visit()) {
+        held_(unit.new_visit()) {
     for (Block& block : unit.blocks()) by_position_.push_back(&block);
     for (int i = 0, j = by_position_.size() - 1; i < j; ++i, --j) std::swap(by_position_[i], by_position_[j]);
     dirty_.grow(by_position_.size());
@@ -31,7 +31,8 @@ class NeededRegisters::Solver {
       Block& block = *by_position_[position];
       position_[block.id()] = position;
       needed_at_start_.at(block.id()) = &unit.scratch().make<BitSet>(unit.scratch(), LANE_COUNT * lanes_.size());
-      for (const IrInstruction& instruction : block.instructions()) mark_linked_producers(instruction);
+      for (const IrInstruction& instruction : block.instructions()) mark_held_by_readers(instruction);
+      mark_held_by_block(block);
     }
     for (Block* block : by_position_) {
       if (const SubrEntryBlock* subroutine = block->as<SubrEntryBlock>()) note_values_across_calls(*subroutine);
@@ -61,11 +62,21 @@ class NeededRegisters::Solver {
     return followed(unit_.registers.find_register(source.file, source.number));
   }
 
-  // An instruction that another reads directly, not through a register, stays with its reader.
-  void mark_linked_producers(const IrInstruction& instruction) {
+  // An instruction that is held other than through a register stays: one that another reads directly,
+  void mark_held_by_readers(const IrInstruction& instruction) {
     for (const IrOperand& source : instruction.all_sources()) {
-      if (source.producer) source.producer->mark = linked_;
+      if (source.producer) source.producer->mark = held_;
     }
+  }
+
+  // and one that decides where control goes, which its block reads.
+  void mark_held_by_block(const Block& block) {
+    IrInstruction* control = nullptr;
+    if (const IfHeaderBlock* header = block.as<IfHeaderBlock>()) control = header->branch;
+    if (const LoopHeaderBlock* header = block.as<LoopHeaderBlock>()) control = header->control;
+    if (const JumpTableBlock* table = block.as<JumpTableBlock>()) control = table->selector;
+    if (const BarrierBlock* barrier = block.as<BarrierBlock>()) control = barrier->barrier;
+    if (control) control->mark = held_;
   }
 
   // A call reads what its subroutine's entry phis take; a subroutine's exit, what the copies behind its calls take.
@@ -148,7 +159,7 @@ class NeededRegisters::Solver {
 
   bool must_stay(const IrInstruction& instruction) const {
     return has_effect(instruction) || instruction.is_pinned() || instruction.is_phi() ||
-           instruction.is(Opcode::SUBR_COPY) || instruction.mark == linked_;
+           instruction.is(Opcode::SUBR_COPY) || instruction.mark == held_;
   }
 
   ShaderUnit& unit_;
@@ -159,7 +170,7 @@ class NeededRegisters::Solver {
   BitSet dirty_;                    // by position: blocks with something pending
   Vector<uint8_t> lanes_;           // by temporary number: what is needed at the instruction being stepped over
   Vector<int> touched_;             // the numbers that lanes_ holds
-  const int linked_;
+  const int held_;
 };
 
 NeededRegisters::NeededRegisters(ShaderUnit& unit) : needed_at_start_(unit.scratch(), unit.block_id_count()) {
