@@ -21,7 +21,8 @@ const Finding FINDINGS[] = {
      "func 2; max r0.xyz, c33, v0; loop(1); loop(1); add r2.yzw, c11, c2; breakif_ge v0, c32; call 2;"
      "endloop; endloop; endfunc; endfunc"},
     // A subroutine that calls itself within ifs in nested loops is inlined until the reader stops it, into over a
-    // thousand blocks. Finding what lives across them took seconds when each step went over every value.
+    // thousand blocks. Finding what lives across them took seconds when each step went over every value, and half a
+    // second while each register written in them had a phi at every loop header around the write, needed or not.
     {"vs; call 2; mov diffuse0, r1; endmain;"
      "func 2; loop; sample_level r0, r5.x, c32; abs r1, v0; log2_parts r1, v0.x; continueif_ge c10, v0;"
      "sign r2.x, diffuse0.zxyy; if_ge r1.z, r2.x; else; mov_sat r5.x, c32.y; loop; distance_vector r2.xyz, r3.z, r3;"
