@@ -47,6 +47,9 @@ const Finding FINDINGS[] = {
     {"ps; def i0, 255, 3, 1, 0; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; def c32, 0, 1, 2, 0.5;"
      "mov r2, c1; mov r5, c32; loop(1); breakif_ge r5, c1; mov r2, t0; add r5, r5, c32.y; endloop; mov r4, r2;"
      "mov colour0, r4; end"},
+    // A reciprocal root of a negative number is no number, and two raised to it is none either.
+    {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; rsq r0, t0; exp2 r0, r0; mov r4, r0;"
+     "mov colour0, r4; end"},
 };
 
 TEST(CompilerFindings, StayMended) {

@@ -112,7 +112,8 @@ TEST(Interpreter, ReportsOutputsMemoryAndKills) {
 TEST(Interpreter, DoubtsWhatCorrectEvaluationsMayDisagreeOn) {
   for (const char* body :
        {"rcp r0, v0.0", "log2 r0, v1", "mul r1, c4.x, v0.z; if_ge r1, c4.y; endif", "div r1, v0, v0; floor r0, r1",
-        "add r1, c4.z, c4.x; sub r0, r1, c4.z", "mul r1, c4.x, v0.z; set_eq r0, r1, c4.y"}) {
+        "add r1, c4.z, c4.x; sub r0, r1, c4.z", "mul r1, c4.x, v0.z; set_eq r0, r1, c4.y", "rsq r1, -v0; exp2 r0, r1",
+        "rsq r1, -v0.0; exp2 r0, r1"}) {
     EXPECT_NE(run(body).doubt, "") << body;
   }
   EXPECT_TRUE(run("rcp r1, v0.0").reliable());

@@ -35,6 +35,8 @@ Estimate derived(double value, double error, Estimate a, Estimate b = 0) {
 // For a function that rises or falls steadily, and gives no number outside its domain.
 template <typename Function>
 Estimate monotonic(Estimate a, Function function) {
+  // An operand that may be anything leaves the result anything, even at an infinity where the function levels off.
+  if (std::isinf(a.error)) return derived(function(a.value), UNBOUNDED, a);
   const double x = a.value;
   const double value = function(x);
   const bool in_domain = std::isfinite(function(x - clearance(a.error)));
