@@ -50,6 +50,9 @@ const Finding FINDINGS[] = {
     // A reciprocal root of a negative number is no number, and two raised to it is none either.
     {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; rsq r0, t0; exp2 r0, r0; mov r4, r0;"
      "mov colour0, r4; end"},
+    // A killed pixel runs on into a loop whose predicate comes from a register that nothing wrote.
+    {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; kill t0; call_bool b3, 1; loop;"
+     "if_lt r1, c2; continue; endif; mov r1, t0; endloop; endmain; func 1; mov r1, c1; endfunc; end"},
 };
 
 TEST(CompilerFindings, StayMended) {

@@ -179,8 +179,8 @@ TEST_F(ExecutorTest, WritesMemoryAndKills) {
   EXPECT_TRUE(results.killed);
 }
 
-// The program of a killed pixel may run on with values that nothing defines, and may have exported some before the
-// kill: none of them is seen.
+// The program of a killed pixel may run on with values that nothing defines, even where they decide whether a word
+// runs, and may have exported some before the kill: none of them is seen.
 TEST_F(ExecutorTest, LetsAKilledPixelExportAnything) {
   const Word kill = vector(V::KILL_GREATER, to(0, ""), {-c(1), c(9)});
   const Word export_undefined = move(out(3), r(5));
@@ -190,6 +190,8 @@ TEST_F(ExecutorTest, LetsAKilledPixelExportAnything) {
     EXPECT_TRUE(results.killed);
     EXPECT_EQ(results.exports[3].defined, NO_LANES);
   }
+  const Word undecided = move(out(3), c(0)).when(Predication::IF_TRUE);
+  EXPECT_EQ(run(Assembler().allocate(ExportKind::PARAMETERS).end({kill, undecided}).bytes()).error, "") << listing;
   // A kill that does not happen leaves the fault where the export was.
   const Word no_kill = vector(V::KILL_GREATER, to(0, ""), {c(9), c(9)});
   const Results results = run(Assembler().allocate(ExportKind::PARAMETERS).end({export_undefined, no_kill}).bytes());

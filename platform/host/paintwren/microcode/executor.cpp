@@ -307,8 +307,12 @@ Value Executor::sample(const FetchWord& word, const Value& coordinates) {
 
 bool Executor::is_enabled(Predication predication) {
   if (predication == Predication::ALWAYS) return true;
-  if (!state_.predicate) fail("the predicate is undefined");
-  return state_.predicate == (predication == Predication::IF_TRUE);
+  if (!state_.predicate) {
+    // A killed pixel runs on, and what it decides from then on is no more seen than what it exports.
+    if (!results_.killed) fail("the predicate is undefined");
+    return false;
+  }
+  return *state_.predicate == (predication == Predication::IF_TRUE);
 }
 
 // The register that an operand names, if its index is defined and keeps it among the first `count`.
