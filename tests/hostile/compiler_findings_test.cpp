@@ -1,6 +1,7 @@
 // What the compiler's fuzzer has found, shrunk. Each of these once crashed, hung or computed something else.
 #include <gtest/gtest.h>
 
+#include "tests/models/execution/executing_compiler.h"
 #include "tests/models/hostile/compile_case.h"
 #include "tests/models/tokens/assembler.h"
 
@@ -55,8 +56,19 @@ const Finding FINDINGS[] = {
      "if_lt r1, c2; continue; endif; mov r1, t0; endloop; endmain; func 1; mov r1, c1; endfunc; end"},
 };
 
+// Valid programs that once did not compile. A compile that fails is no fault to the fuzzer, so these run here.
+const char* const REFUSED[] = {
+    // The last add reads r0, and r1 = r0.1yz0, which is r0 with lanes x and w written over. When those writes moved
+    // to a register of their own, they took the write of r0.y along, though the add's other source reads it beside
+    // r0.x; the scheduler copied on and on, and gave up.
+    "ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r0, diffuse0; mov r1, t2; mov r1.xy, t0;"
+    "mul r4, t2, r1.zyyy; mov r5, r4; mov r0.yw, r5.y; mov r1, r0.1yz0; add r6, r0, r1; add r6, r6, r5;"
+    "mov colour0, r6; end",
+};
+
 TEST(CompilerFindings, StayMended) {
   for (const auto& [text, flags] : FINDINGS) EXPECT_EQ(check_compile({assemble(text), {flags}}), "") << text;
+  for (const char* text : REFUSED) EXPECT_EQ(ExecutingCompiler().check_execution(text), "") << text;
 }
 
 std::string repeated(const std::string& text, int times) {

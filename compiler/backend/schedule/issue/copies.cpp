@@ -61,11 +61,12 @@ class GroupSplitter {
     SchedNode* node;
   };
 
-  // Another reader needs the write in the old register, together with one that is there already.
-  static bool has_fixed_co_producer(const SchedNode& write, const SchedNode& except) {
+  // Another reading needs the write in the old register, together with one that is there already. That reading may
+  // be another source of the very reader that is brought over.
+  static bool has_fixed_co_producer(const SchedNode& write, const SchedEdge& except) {
     bool found = false;
     for (const SchedEdge* edge : write.out_edges) {
-      if (edge->to == &except) continue;
+      if (edge->to == except.to && edge->reading == except.reading) continue;
       for_each_fellow_edge(*edge, [&](const SchedEdge& fellow) { found |= fellow.from->is_issued(); });
     }
     return found;
@@ -82,7 +83,7 @@ class GroupSplitter {
     SchedNode& write = *edge.from;
     if (write.value_group == &group_ || edge.to->is_issued() || is_copy(write)) return;
     SchedNode* copy = shares_copies_ ? existing_copy(write) : nullptr;
-    if (!copy && !write.is_issued() && !has_fixed_co_producer(write, *edge.to)) return group_.add(write);
+    if (!copy && !write.is_issued() && !has_fixed_co_producer(write, edge)) return group_.add(write);
 
     if (!copy) copy = copies_.push_back({&write, &insert_split_copy(state_, write, Lanes(), *edge.to)}).node;
     copy->instruction->dest.mask |= edge.lanes;
