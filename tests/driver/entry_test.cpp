@@ -167,8 +167,8 @@ TEST_F(Information, ListsModesAndFormats) {
   words.clear();
   for (const FormatSupport& row : info.formats)
     words.insert(words.end(), {number_of(row.format), row.kinds, row.usages});
-  EXPECT_EQ(words, (std::vector<uint32_t>{4, 50, 1,  7, 50, 1,  6, 50, 1, 2, 50, 1, 7, 10, 9, 4, 10,
-                                          9, 6,  10, 9, 2,  10, 9, 24, 4, 0, 23, 4, 0, 25, 4, 0}));
+  EXPECT_EQ(words, (std::vector<uint32_t>{4, 50, 1, 7, 50, 1, 6, 50, 1, 2, 50, 1, 7, 2,  9, 4, 2,  9, 6, 2,  9, 2, 2,
+                                          9, 7,  8, 8, 4,  8, 8, 6,  8, 8, 2,  8, 8, 24, 4, 0, 23, 4, 0, 25, 4, 0}));
 
   uint32_t lists[2] = {7, 7};
   GetInfoArgs args{};

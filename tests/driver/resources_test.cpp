@@ -12,32 +12,33 @@ CreateResourceArgs vertices_request(uint32_t size, uint32_t code) {
   return buffer_request(Kind::VERTEX_BUFFER, size, Format::VERTEX_DATA, VertexFormat(code));
 }
 
+CreateResourceArgs with_usage(CreateResourceArgs request, uint32_t usage) {
+  request.usage = usage;
+  return request;
+}
+
 TEST_F(Resources, BadRequestsAreRefusedAndLeaveNothing) {
   const CreateResourceArgs refused[] = {
-      surface_request(Kind::NONE, 4, 4, Format::RGB_565),
-      surface_request(Kind{8}, 4, 4, Format::RGB_565),
-      surface_request(Kind::SURFACE, 4, 4, Format::RGB_888),
-      surface_request(Kind::SURFACE, 4, 4, Format{99}),
-      surface_request(Kind::SURFACE, 4, 4, Format::DEPTH_16),
-      surface_request(Kind::SURFACE, 0, 4, Format::RGB_565),
+      surface_request(Kind::NONE, 4, 4, Format::RGB_565), surface_request(Kind{8}, 4, 4, Format::RGB_565),
+      surface_request(Kind::SURFACE, 4, 4, Format::RGB_888), surface_request(Kind::SURFACE, 4, 4, Format{99}),
+      surface_request(Kind::SURFACE, 4, 4, Format::DEPTH_16), surface_request(Kind::SURFACE, 0, 4, Format::RGB_565),
       surface_request(Kind::SURFACE, -4, -4, Format::RGB_565),
       surface_request(Kind::SURFACE, 0x10000, 0x4001, Format::ARGB_8888),
       surface_request(Kind::SURFACE, INT32_MAX, INT32_MAX, Format::ARGB_8888),
       surface_request(Kind::BACK_BUFFER, 4, 4, Format::ARGB_8888, USAGE_TEXTURE),
       surface_request(Kind::DEPTH_STENCIL, 4, 4, Format::DEPTH_16, USAGE_RENDER_TARGET),
       surface_request(Kind::DEPTH_STENCIL, 4, 4, Format::DEPTH_15_STENCIL_1),
-      surface_request(Kind::TEXTURE, 4, -1, Format::RGB_565),
-      level_request(0, 2, Format::PALETTE_8),
+      surface_request(Kind::TEXTURE, 4, -1, Format::RGB_565), level_request(0, 2, Format::PALETTE_8),
       level_request(11, 12),
-      buffer_request(Kind::INDEX_BUFFER, 8, Format::ARGB_8888),
-      buffer_request(Kind::INDEX_BUFFER, 0, Format::INDEX_16),
-      vertices_request(0x80000000, 0),
-      vertices_request(64, 0x4),        // Position kind.
-      vertices_request(64, 0x18),       // Normal kind.
-      vertices_request(64, 0x500),      // Five sets.
-      vertices_request(64, 0x800),      // A reserved bit.
-      vertices_request(64, 0x20100),    // Coordinate count.
-      vertices_request(64, 0x2000100),  // Coordinate format.
+      // A level cannot be drawn into, and the format table says so.
+      with_usage(level_request(0, 1, Format::ARGB_8888), USAGE_RENDER_TARGET | USAGE_TEXTURE),
+      buffer_request(Kind::INDEX_BUFFER, 8, Format::ARGB_8888), buffer_request(Kind::INDEX_BUFFER, 0, Format::INDEX_16),
+      vertices_request(0x80000000, 0), vertices_request(64, 0x4),  // Position kind.
+      vertices_request(64, 0x18),                                  // Normal kind.
+      vertices_request(64, 0x500),                                 // Five sets.
+      vertices_request(64, 0x800),                                 // A reserved bit.
+      vertices_request(64, 0x20100),                               // Coordinate count.
+      vertices_request(64, 0x2000100),                             // Coordinate format.
   };
   const size_t before = live_allocations();
   for (const CreateResourceArgs& request : refused) {
