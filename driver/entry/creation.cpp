@@ -1,5 +1,6 @@
 #include "driver/entry/creation.h"
 
+#include "driver/commands/pixels/targets.h"
 #include "driver/device/render_context.h"
 
 namespace tessu {
@@ -26,13 +27,23 @@ SurfaceDescription description_in(const CreateResourceArgs& args) {
   return {args.kind, args.width, args.height, args.format, args.usage};
 }
 
+// The runtime's automatic depth surface is the context's first, and becomes current as it is made. Any later one waits
+// for a render-target change, which is the only way that an application binds one.
+Result adopt_depth_surface(RenderContext& context, Surface& depth_stencil) {
+  if (context.depth_stencil) return Result::OK;
+  if (context.render_target) return bind_targets(context, *context.render_target, &depth_stencil);
+  // The library is bound to nothing until there is a target; then it is told of this surface with it.
+  context.depth_stencil = &depth_stencil;
+  return Result::OK;
+}
+
 Result create_surface(RenderContext& context, CreateResourceArgs& args) {
   const bool is_plain = args.kind == ResourceKind::SURFACE;
   const Pool pool = is_plain ? pool_for(DeviceCaps::SURFACES_IN_SYSTEM_MEMORY) : Pool::VIDEO_MEMORY;
   return create(new Surface(&context, pool), args, [&](Surface& surface) {
     const Result result = surface.init(description_in(args));
     if (failed(result)) return result;
-    if (args.kind == ResourceKind::DEPTH_STENCIL) context.depth_stencil = &surface;
+    if (args.kind == ResourceKind::DEPTH_STENCIL) return adopt_depth_surface(context, surface);
     if (args.kind == ResourceKind::BACK_BUFFER) context.set_back_buffer(surface);
     return result;
   });

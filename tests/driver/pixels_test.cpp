@@ -45,10 +45,11 @@ class Pixels : public DriverTest {
     return surface;
   }
 
-  uint32_t depth_word(int32_t x, int32_t y) {
-    const LockArgs lock = try_lock(context.depth_buffer(), {x, y});
+  uint32_t depth_word(int32_t x, int32_t y) { return depth_word(context.depth_buffer(), x, y); }
+  uint32_t depth_word(const Resource& depth_surface, int32_t x, int32_t y) {
+    const LockArgs lock = try_lock(depth_surface, {x, y});
     const uint32_t word = *reinterpret_cast<uint32_t*>(lock.locked.address);
-    context.unlock(context.depth_buffer());
+    EXPECT_EQ(try_unlock(depth_surface), Result::OK);
     return word;
   }
 };
@@ -92,6 +93,21 @@ TEST_F(Pixels, ClearOverridesTheMasksAndRestoresThem) {
   EXPECT_EQ((std::vector{image.at(0, 0), image.at(2, 0), image.at(3, 0)}), (std::vector{BLACK, 0x80ff4000, BLACK}));
   EXPECT_EQ((std::vector{depth_word(0, 0), depth_word(1, 0), depth_word(2, 0), depth_word(3, 0)}),
             (std::vector{0u, 0xffffff00, 0xffffff5a, 0x5au}));
+}
+
+// Only the runtime's automatic depth surface, the first of its context, is bound as it is made. The others wait for a
+// render-target change, and until then the one in use is cleared whole.
+TEST_F(Pixels, OnlyTheFirstDepthSurfaceIsBoundAsItIsMade) {
+  Context bare(driver, {Format::ARGB_8888, Format::NONE});
+  const Resource first = bare.create_depth_surface(SCREEN_WIDTH, SCREEN_HEIGHT, Format::DEPTH_24_STENCIL_8);
+  context.clear(BLACK, 0, 0);
+  context.create_depth_surface(2, 2, Format::DEPTH_24_STENCIL_8);
+  for (Context* cleared : {&bare, &context}) {
+    cleared->clear_rects(CLEAR_DEPTH, {{0, 0, INT32_MAX, INT32_MAX}}, BLACK, 1, 0);
+    EXPECT_EQ(cleared->submit(), Result::OK);
+  }
+  EXPECT_EQ(depth_word(first, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1), 0xffffff00u);
+  EXPECT_EQ(depth_word(SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1), 0xffffff00u);
 }
 
 TEST_F(Pixels, ARefusedTargetLeavesThePreviousOneCurrent) {

@@ -149,15 +149,17 @@ TEST_F(States, SomeStatesDependOnTheTargets) {
   context.set(RS::SOURCE_BLEND, Blend::SOURCE_ALPHA_SATURATE);
   context.set(RS::DESTINATION_BLEND, Blend::DESTINATION_ALPHA);
   const Resource opaque = context.create_surface(4, 4, Format::RGB_565, USAGE_RENDER_TARGET);
-  context.set_render_target(opaque, context.create_depth_surface(4, 4, Format::DEPTH_16));
-  EXPECT_EQ(submitted_calls(),
-            (Calls{"pw_resolve(7)", "pw_context_setrendertargets(1, 1)", "pw_blend_func(0, 1, 0, 1)"}));
-
-  // The context keeps its depth surface, although the library is told of none.
-  context.set_render_target(opaque);
-  EXPECT_EQ(submitted_calls(), (Calls{"pw_resolve(7)", "pw_context_setrendertargets(1, 0)"}));
+  // A second depth surface is not used until a render-target change names it.
+  const Resource narrow = context.create_depth_surface(4, 4, Format::DEPTH_16);
   context.set(RS::DEPTH_BIAS, 0.5f);
-  EXPECT_EQ(submitted_calls("pw_polygon"), Calls{"pw_polygon_offset(0, 512)"});
+  EXPECT_EQ(submitted_calls("pw_polygon"), Calls{"pw_polygon_offset(0, 131072)"});
+  context.set_render_target(opaque, narrow);
+  EXPECT_EQ(submitted_calls(), (Calls{"pw_resolve(7)", "pw_context_setrendertargets(1, 1)", "pw_blend_func(0, 1, 0, 1)",
+                                      "pw_state_enables(16, 1)", "pw_polygon_offset(0, 512)"}));
+
+  // The context keeps its depth surface, and so does the library.
+  context.set_render_target(opaque);
+  EXPECT_EQ(submitted_calls(), (Calls{"pw_resolve(7)", "pw_context_setrendertargets(1, 1)"}));
   context.set_render_target(opaque, context.depth_buffer());
   EXPECT_EQ(submitted_calls("pw_polygon"), Calls{"pw_polygon_offset(0, 131072)"});
 

@@ -60,15 +60,18 @@ Result set_render_target(RenderContext& context, const SetRenderTargetCommand& c
   auto* depth = resource_as<Surface>(command.depth_stencil);
   if (context.in_scene || !target) return Result::E_FAIL;
   if (command.depth_stencil && (!depth || depth->resource_kind() != ResourceKind::SURFACE)) return Result::E_FAIL;
+  return bind_targets(context, *target, depth ? depth : context.depth_stencil);
+}
 
+Result bind_targets(RenderContext& context, Surface& target, Surface* depth_stencil) {
   pw_resolve(context.library(), PwResolve::TARGET_CHANGE);
-  PwSurface* library_depth = depth ? depth->library_surface() : nullptr;
-  if (pw_context_setrendertargets(context.library(), target->library_surface(), library_depth, 0) != 0) {
+  PwSurface* library_depth = depth_stencil ? depth_stencil->library_surface() : nullptr;
+  if (pw_context_setrendertargets(context.library(), target.library_surface(), library_depth, 0) != 0) {
     return Result::E_FAIL;
   }
 
-  context.render_target = target;
-  if (depth) context.depth_stencil = depth;
+  context.render_target = &target;
+  context.depth_stencil = depth_stencil;
   suit_states_to_targets(context);
   return Result::OK;
 }

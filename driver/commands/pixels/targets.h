@@ -7,8 +7,12 @@
 
 namespace tessu {
 
-// Without a depth surface the render library is told of none, but the context keeps the one that it had.
+// Without a depth surface the context keeps the one that it had, and the render library is told of that one.
 Result set_render_target(RenderContext& context, const SetRenderTargetCommand& command);
+
+// Clears and depth bias follow the context's depth surface and draws the library's, so the context takes the targets
+// only once the library has.
+Result bind_targets(RenderContext& context, Surface& target, Surface* depth_stencil);
 
 Result clear_targets(RenderContext& context, const ClearCommand& command, const RectList& rects);
 
