@@ -186,6 +186,15 @@ TEST_F(Resources, ALevelWithoutAGroupIsOfNoUse) {
   expect_next_level_is_alone();
 }
 
+TEST_F(Resources, ADrawAfterDestroyingTheBoundStreamFails) {
+  const Resource vertices = vertex_buffer(12);
+  context.set_stream(vertices);
+  context.begin_scene();
+  context.destroy(vertices);
+  context.draw(PrimitiveType::POINT_LIST, 0, 1);
+  EXPECT_EQ(context.submit(), Result::E_FAIL);
+}
+
 TEST_F(Resources, DestructionUnbindsInEveryContext) {
   Context other(driver);
   const Resource texture = other.create(level_request(0, 1));
@@ -200,6 +209,8 @@ TEST_F(Resources, DestructionUnbindsInEveryContext) {
   other.destroy(texture);
   context.set(2, StageState::ADDRESS_U, AddressMode::CLAMP);
   EXPECT_EQ(submitted_calls(), Calls{});
+  context.draw(PrimitiveType::POINT_LIST, 0, 1);
+  EXPECT_EQ(context.submit(), Result::OK) << "destroying a texture took the stream away";
   context.destroy(indices);
   context.draw_indexed({PrimitiveType::POINT_LIST, 0, 1, 0, 1, 0});
   EXPECT_EQ(context.submit(), Result::E_FAIL);
