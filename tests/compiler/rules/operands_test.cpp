@@ -83,6 +83,11 @@ TEST_F(OperandRules, ComputesAnIndexInLaneX) {
   output(add(Opcode::INT_TO_FLOAT, ALL_LANES, {{keeper, Swizzle::replicate(Z)}}));
   EXPECT_EQ(check_rewrite([&] { rewrite_operands(read); }), "");
   EXPECT_EQ(value.written_lanes(), Lanes("z")) << listing();
+
+  disable(Option::SIMPLIFY_INDEX_OPERANDS);
+  IrInstruction& unchanged = read_element(build("move(and:z(i, #3).z)"));
+  EXPECT_EQ(check_rewrite([&] { rewrite_operands(unchanged); }), "");
+  EXPECT_EQ(unchanged.producer(2)->opcode(), Opcode::MOVE) << "without its option";
 }
 
 TEST_F(OperandRules, DropsALevelOfZeroWhereTheTargetCan) {
