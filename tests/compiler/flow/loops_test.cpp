@@ -92,6 +92,12 @@ TEST_F(CountedLoopsTest, ALimitInAConstantIsLeftForTheDriverToCount) {
   params = loop()->loop_constant_definition()->literal.loop_params;
   EXPECT_TRUE(params && params->start_register == 5 && params->start_channel == Y) << listing();
 
+  // A plain read from a buffer does not say which element the driver should start from, as a window on it would.
+  target().flags.set(TargetFlag::BUFFERS_AND_ARRAYS);
+  from_constant.replace(from_constant.find("c5.y"), 4, "cb2[5].y");
+  ASSERT_EQ(compile_until(Pass::CLEANUP_CFG, assemble(from_constant)), ErrorCode::NONE);
+  EXPECT_EQ(unit().statistics.counted_at_run_time, 0) << listing();
+
   for (const char* beyond_the_driver : {"1, 0, 1", "0, 0, 2"}) {
     EXPECT_EQ(check(program(beyond_the_driver, "breakif_ge r0.x, c3.z")), "");
     EXPECT_EQ(loop()->break_count, 1);
