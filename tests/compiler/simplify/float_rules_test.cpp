@@ -141,6 +141,7 @@ TEST_F(FloatRules, HonourTheInstructionsOwnScale) {
       {"mad_sat r0, t0, c8.z, t1", Op::MAD, -1, 0},
       {"mad r1, t0, c8, c9; add r0, t0, r1.x", Op::MAD, -1, 1},
       {"dot3 r0, t0, c8.xwx", Op::DOT3, 3, 0},
+      {"dot3 r0, t0, c8.xwx", Op::DOT3, -3, 1},
       {"lighting r0, c8.y", Op::LIGHTING, -1, 0},
       {"set_ge r0, t0, t0", Op::SET_GREATER_EQUAL, 1, 0},
       {"set_ge r0, |t0|, c8.z", Op::SET_GREATER_EQUAL, -1, 0},
