@@ -118,6 +118,14 @@ TEST_F(Copies, PartialWritesOfOneOperationJoin) {
     return swizzle.is_identity() || swizzle.is_replicated();
   };
   expect_outcomes(combine_walk_roots, {{"p = mul.zw a.x, b; q = mul.xy a, b over p; out q", nullptr}});
+
+  // Without the option, and where channels are kept apart, the writes stay two.
+  const char* const joinable = "p = mul.zw a, b; q = mul.xy a, b over p; out q";
+  disable(Option::PARTIAL_WRITE_MERGING);
+  expect_outcomes(combine_walk_roots, {{joinable, nullptr}});
+  enable(Option::PARTIAL_WRITE_MERGING);
+  enable(Option::SCALAR_CHANNELS);
+  expect_outcomes(combine_walk_roots, {{joinable, nullptr}});
 }
 
 TEST_F(Copies, ATestOfATruthValueBecomesOneCompare) {
