@@ -131,11 +131,17 @@ TEST_F(Spilling, AStoreMovesUpToItsValueButNotPastALoadOfItsArray) {
   IrInstruction& moves = store(first, array);
   IrInstruction& load = emit(Opcode::INDEXED_READ, "xyzw", {moves, int_literal(unit(), 0)});
   IrInstruction& stays = store(second, moves);
+  // Nor past the index that it is written at.
+  IrInstruction& third = fresh();
+  IrInstruction& index = fresh("x");
+  IrInstruction& indexed = block->append(
+      unit().new_instruction(Opcode::INDEXED_WRITE, array.dest, {third, {index, Swizzle::replicate(X)}, stays}));
   use(load);
   crowd(REGISTER_COUNT + 1);
   ASSERT_EQ(try_allocation(), ErrorCode::NONE);
   EXPECT_EQ(first.next(), &moves);
   EXPECT_EQ(load.next(), &stays);
+  EXPECT_EQ(index.next(), &indexed);
 }
 
 }  // namespace
