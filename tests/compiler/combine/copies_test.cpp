@@ -103,6 +103,30 @@ TEST_F(Copies, ReadersReadWhatWasCopied) {
   EXPECT_FALSE(propagate_move_source(value("p"), 1));
 }
 
+// The combiner goes on with what the reader reads once the answer is yes.
+TEST_F(Copies, APropagationAnswersWhetherTheReaderLeftTheCopy) {
+  const char* const programs[] = {
+      "m = move a; p = max m, b; out p",
+      "m = move a.wzyx; k = mix m.xy__, 1:zw; p = max k, b; out p",
+      "m = move |a|; k = mix m.xy__, -1:zw; p = max k, b; out p",
+  };
+  for (const bool within_budget : {true, false}) {
+    int propagated = 0;
+    for (const char* program : programs) {
+      write(program);
+      if (!within_budget) shader_compiler().limits.move_propagation_limit = 0;
+      IrInstruction& reader = value("p");
+      const bool answer = propagate_move_source(reader, 1);
+      const IrInstruction* const read = reader.producer(1);
+      const bool reads_copy =
+          read == &value("m") || (read->is(OpcodeCategory::MIX) && read->producer(1) == &value("m"));
+      EXPECT_EQ(answer, !reads_copy) << program << "\n" << listing();
+      propagated += answer;
+    }
+    EXPECT_EQ(propagated, within_budget ? 2 : 0);
+  }
+}
+
 TEST_F(Copies, PartialWritesOfOneOperationJoin) {
   expect_outcomes(combine_walk_roots, {
                                           {"p = mul.zw a, -b.x; q = mul.xy a.y, -b over p; out q", "mul"},
