@@ -192,6 +192,20 @@ TEST_F(InstructionTest, LiteralsShareDefinitionsButAReferenceIsNoValue) {
   EXPECT_EQ(source_common_constant(wide, Lanes("yw")), LiteralKey::of_float(0));
   EXPECT_FALSE(source_common_constant(wide, Lanes("xy")));
 
+  // Only as floats are the two zeros one value: the bits of -0 are also the least integer.
+  const LiteralKey zero = LiteralKey::of_float(0), minus_zero = LiteralKey::of_float(-0.0f);
+  const LiteralKey int_zero = LiteralKey::of_int(0), least = LiteralKey::of_int(INT32_MIN);
+  const std::pair<LiteralKey, LiteralKey> pairs[] = {
+      {zero, minus_zero}, {int_zero, least}, {zero, least}, {int_zero, minus_zero}};
+  int32_t marker = 100;  // keeps the definitions apart, for equal bits are one value to the pool
+  for (const auto& [x, y] : pairs) {
+    const LiteralKey own = LiteralKey::of_int(++marker);
+    const std::optional<LiteralKey> common =
+        source_common_constant(literal_operand(unit(), {x, y, own, own}), Lanes("xy"));
+    EXPECT_EQ(common.has_value(), x.kind == LiteralKind::FLOAT && y.kind == LiteralKind::FLOAT)
+        << x.bits << " " << y.bits;
+  }
+
   const IrOperand reference = literal_operand(unit(), LiteralKey{LiteralKind::REFERENCE, bits_of(7.0f)});
   EXPECT_NE(reference.producer, wide.producer);
   EXPECT_FALSE(source_constant(reference, X));
