@@ -73,6 +73,16 @@ TEST_F(IfsTest, AFetchLeavesAConditionThatItDoesNotNeedAndSinksToItsOnlyUse) {
   EXPECT_EQ(count(BlockKind::MIRROR), 2);
   EXPECT_TRUE(block_of_fetch(1).has(BlockFlag::DOMINATES_EXIT));
 
+  // What computes the coordinates for the rest of the block is kept alive beyond it only where the fetch reads it.
+  ASSERT_EQ(optimise("mul r2, t0, c1; fract r2, r2; sample(0) r0, r2; mov r1, t1; if_gt c0.x, c0.y; mul r1, r0, t1;"
+                     "endif; mov colour, r1"),
+            "");
+  const AnyBlock& any = block_of_fetch(0).predecessor()->to<AnyBlock>();
+  EXPECT_EQ(any.instruction_count(), 2) << listing();
+  for (const IrInstruction* output : any.outputs) {
+    EXPECT_TRUE(any_of(output->users(), [&](const IrInstruction* user) { return user->block() != &any; })) << listing();
+  }
+
   ASSERT_EQ(
       optimise("mov r1, t1; loop; mul r2, t0, c1; sample(0) r0, r2; mad r1, r1, c9.y, r0; sample(1) r3, r1; mov r1, r3;"
                "endloop; mov colour, r1"),
