@@ -127,6 +127,25 @@ TEST_F(Copies, APropagationAnswersWhetherTheReaderLeftTheCopy) {
   }
 }
 
+// A value in a register that the loop counter picks is another one in another block, and so is a mix that reads one.
+TEST_F(Copies, AReaderInAnotherBlockReadsWhatWasCopiedUnlessTheLoopPicksIt) {
+  const struct {
+    const char* value;
+    RegisterFile file;
+    bool propagates;
+  } cases[] = {
+      {"v = floor a", RegisterFile::R, true},
+      {"v = floor a", RegisterFile::TRI, false},
+      {"v = mix a.x_z_, 0.5:y, 1:w", RegisterFile::R, true},
+  };
+  for (const auto& [value_text, file, propagates] : cases) {
+    write(std::string(value_text) + "; m = move v; if a.x; p = max m, b; else; endif; q = phi p, m; out q");
+    value("v").dest.file = file;
+    EXPECT_EQ(propagate_move_source(value("p"), 1), propagates) << value_text << "\n" << listing();
+    EXPECT_EQ(value("p").producer(1) == &value("v"), propagates);
+  }
+}
+
 TEST_F(Copies, PartialWritesOfOneOperationJoin) {
   expect_outcomes(combine_walk_roots, {
                                           {"p = mul.zw a, -b.x; q = mul.xy a.y, -b over p; out q", "mul"},
