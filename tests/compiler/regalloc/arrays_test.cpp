@@ -115,6 +115,18 @@ TEST_F(Arrays, CrowdingInputsAreStoredAndReadBack) {
   EXPECT_FALSE(relocate_register_arrays(unit()));
 }
 
+// Inputs stay in their registers while more than sixteen lie above them for the program to work in.
+TEST_F(Arrays, InputsAreStoredOnceTheyLeaveNoMoreThanTheWorkingRegisters) {
+  constexpr int WORKING_REGISTERS = 16;
+  const int most_left_alone = target().registers.general_register_count - WORKING_REGISTERS - 2;
+  for (const int last : {most_left_alone, most_left_alone + 1}) {
+    begin();
+    use(input(last));
+    ASSERT_EQ(compact(), ErrorCode::NONE);
+    EXPECT_EQ(count(Opcode::INDEXED_WRITE), last > most_left_alone ? 1 : 0) << last;
+  }
+}
+
 TEST_F(Arrays, IndexedVertexInputsCloseRanks) {
   begin(ShaderKind::VERTEX);
   unit().indexed_vertex_inputs = {2, 55};
