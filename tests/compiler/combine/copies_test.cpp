@@ -235,6 +235,54 @@ TEST_F(Copies, EveryBlockOpensItsOwnConstantWindow) {
   EXPECT_TRUE(value("q").producer(2)->is(Opcode::MOVE));
 }
 
+// Wants every instruction visited again, notes what the walk hands it, and once shuffles the sources of one
+// instruction, as a rule may.
+class WatchingTarget : public TestTarget {
+ public:
+  using TestTarget::TestTarget;
+
+  bool simplify_source_producer(IrInstruction* user, int source, IrInstruction& producer, ShaderUnit&) override {
+    ++visits;
+    if (user && user->producer(source) != &producer) ++misread_sources;
+    if (&producer == shuffle_after) {
+      shuffled->swap_sources(1, 2);
+      shuffle_after = nullptr;
+    }
+    return true;
+  }
+
+  int visits = 0;
+  int misread_sources = 0;
+  const IrInstruction* shuffle_after = nullptr;
+  IrInstruction* shuffled = nullptr;
+};
+
+TEST_F(Copies, TheWalkHandsOnTheSourceThatNowReadsTheProducer) {
+  WatchingTarget& watching = use_target<WatchingTarget>();
+  write("x = floor a; u = add x, b; out u");
+  watching.shuffle_after = &value("a");
+  watching.shuffled = &value("u");
+  combine_walk_roots(unit());
+  EXPECT_EQ(watching.shuffle_after, nullptr);
+  EXPECT_EQ(value("u").producer(2), &value("x"));
+  EXPECT_EQ(watching.misread_sources, 0);
+}
+
+// Each link is read twice, and every visit asks for another. Repeats are granted while the visits made stay below the
+// ration, which these chains spend exactly.
+TEST_F(Copies, TheWalkStopsRepeatingAtItsRation) {
+  constexpr int VISITS_PER_INSTRUCTION = 8;
+  WatchingTarget& watching = use_target<WatchingTarget>();
+  for (const int links : {7, 8, 15}) {
+    std::string program = "m = move a";
+    for (int link = 0; link < links; ++link) program += "; m = add m.y, m";
+    write(program + "; out m");
+    watching.visits = 0;
+    combine_walk_roots(unit());
+    EXPECT_EQ(watching.visits, VISITS_PER_INSTRUCTION * unit().instruction_id_count()) << links;
+  }
+}
+
 // Each link is read twice and always counts as changed, which is 2^60 visits for a walk without a ration.
 TEST_F(Copies, TheWalkEnds) {
   std::string program = "m = move a";
