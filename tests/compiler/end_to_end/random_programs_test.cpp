@@ -53,26 +53,67 @@ const Soak SOAKS[] = {
     {"ZeroFetchOffset", with(STRAIGHT_LINE), {HostFlag::ZERO_FETCH_OFFSET}},
 };
 
-// Programs that the soaks found and shrank.
+struct Shrunk {
+  const char* text;
+  HostFlags flags = {};
+};
+
+// Programs that the soaks found and shrank, under the host flags of the soak that found them.
 TEST(ShrunkPrograms, RunAsInterpreted) {
-  const char* const PROGRAMS[] = {
+  const Shrunk PROGRAMS[] = {
       // A link of the output's chain is also what a later link moves.
-      "vs; mov r0, v3; mov r2, v3.xzxz; transpose r0.xz, r0; mov position, v0; mov t0, r2",
+      {"vs; mov r0, v3; mov r2, v3.xzxz; transpose r0.xz, r0; mov position, v0; mov t0, r2"},
       // Once the loop is gone, a copy of constants takes over a lane that is no constant.
-      "vs; def i0, 255, 2, 2, 0; def c32, 0, 1, 2, 0.5; def c33, -1, 4, 0.25, 3; mov r2, v3.yxxw; mov r2._0z1, c33;"
-      "mov r7, c32; loop; breakif_ge r7, c33; add r7, r7, c32; endloop; mov position, v0; mul t0, r2.wzzx, r2",
+      {"vs; def i0, 255, 2, 2, 0; def c32, 0, 1, 2, 0.5; def c33, -1, 4, 0.25, 3; mov r2, v3.yxxw; mov r2._0z1, c33;"
+       "mov r7, c32; loop; breakif_ge r7, c33; add r7, r7, c32; endloop; mov position, v0; mul t0, r2.wzzx, r2"},
       // A pass of the loop may begin with a fetch of what the pass before it fetched.
-      "ps; dcl_pixel diffuse; dcl_pixel t0; mov r0, t0; loop; if_bool b3; continueif_ne diffuse, c11; endif;"
-      "sample r0, r0; endloop; mov colour, r0",
+      {"ps; dcl_pixel diffuse; dcl_pixel t0; mov r0, t0; loop; if_bool b3; continueif_ne diffuse, c11; endif;"
+       "sample r0, r0; endloop; mov colour, r0"},
       // A fetch is needed only when a loop runs out.
-      "ps; dcl_pixel diffuse; dcl_pixel t0; if_le t0, diffuse; sample(2) r4, t0; loop(1); if_lt c33, t0; mov r4, t0;"
-      "break; endif; endloop; endif; mov colour, r4",
+      {"ps; dcl_pixel diffuse; dcl_pixel t0; if_le t0, diffuse; sample(2) r4, t0; loop(1); if_lt c33, t0; mov r4, t0;"
+       "break; endif; endloop; endif; mov colour, r4"},
       // Two operands share some writes, and need different values in x and in y.
-      "ps; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r2, t2; add r2.yw, t1, t0; mov r1, r2; mov r2.x, t1;"
-      "mul r4, t2, r1; mov r2.y, t0; add colour, r2, r4",
+      {"ps; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r2, t2; add r2.yw, t1, t0; mov r1, r2; mov r2.x, t1;"
+       "mul r4, t2, r1; mov r2.y, t0; add colour, r2, r4"},
+
+      // A partial write whose kept lanes lie in another register copies them. Where it shared a word with a later
+      // write that merges into it, the copy overwrote lanes that the later write had already placed in the register.
+      {"ps; dcl_pixel diffuse0; dcl_pixel t0; mov r2, t0.w; if_lt c10, t0; mov r2.y, diffuse0; sample r2.zw, t0;"
+       "endif; mov colour0, r2"},
+      {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r1, t0.x; sample r5, t0.xzww_x2_sign;"
+       "mov r4, r5.xzyz; if_ge t2, c32; mov r1.xz, r4; mov r1.yz, t1; endif; call 2; mov r6, r0; mov colour0, r6;"
+       "endmain; func 2; mov r0, r1; endfunc"},
+      {"vs; def i0, 255, 3, 2, 0; def c32, 0, 1, 2, 0.5; transpose r0, c5; dot3 r3.xy, v3, v3; mov r3.z, v3;"
+       "mov r7, c32; loop(1); breakif_ge r7, c32.y; mov r4, r3; dot4 r3.y, v0, r2.ywxy; add r7, r7, c32.y; endloop;"
+       "if_eq v0, v3; else; mov r6, r4; mov position0, r6; endif; add t1, r3.zxxw, c32"},
+      {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r2, t1.zzxx; if_bool b3; else;"
+       "mov r2.yz, t0; sample r2.xz, t0; endif; mov colour0, r2",
+       {HostFlag::NO_SCHEDULER_REGISTERS}},
+      {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r1, t2; mul r3, t0, c5; mov r4, r3;"
+       "if_eq t1, t0; mov r1, t0; endif; tan r3.x, t0; add r6, t0, t1; sample(1) r3.yw, r6.y_dz; add r6, t0, r1;"
+       "add r6, r6, t0; add r6, r6, r3; add r6, r6, r4; mov colour0, r6",
+       {HostFlag::NO_SCHEDULER_REGISTERS}},
+      {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mul r1, diffuse0, diffuse0;"
+       "mov r3, diffuse0.y; sample_x4(2) r5.y, r1; mov r3.1yz_, t0; transpose r0._y0_, c9; mov r0, |c2.wyzw_sign|;"
+       "add r6, |r5.y|, |c8.xyzw|; rcp r1._y0w, r6; sample(1) r1.yz, r0.x; if_le c32, t0; mov r2, c32; endif;"
+       "mov r0, r3; add r6, r0, r1; add r6, r6, r2; mov colour0, r6",
+       {HostFlag::IF_CONVERSION_MODE_3}},
+      {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r0, t0.yywz; if_lt c2, c11;"
+       "mov r0.xyw, c9; mov r0.xw, t0; endif; mov r4, r0; mov r6, r4; mov colour0, r6",
+       {HostFlag::IF_CONVERSION_MODE_0}},
+      {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; sample r4, t0; dot3 r3, t0, c10;"
+       "if_gt t2, t0; mov_x4_sat r4.z, r3.ywww_sign_sat; mov r4.xw, r3.ywww_sign_sat; endif; mov r6, r4;"
+       "mov colour0, r6",
+       {HostFlag::NO_INTERFACE_PACKING}},
+      {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r0, t1.w; mov r1, diffuse0; mov r2, t2;"
+       "add r3, t0, t0; if_ge t0, c10; determinant r3.yz, r0; sample r3.xy, c32; mov r0, r3; endif; mov r6, r0;"
+       "mov colour0, r6",
+       {HostFlag::NO_CALL_INLINING}},
   };
-  for (const char* text : PROGRAMS) {
-    const std::string complaint = ExecutingCompiler().check_execution(text);
+  for (const auto& [text, flags] : PROGRAMS) {
+    ExecutingCompiler test;
+    test.request.host_flags = flags;
+    const std::string complaint = test.check_execution(text);
     EXPECT_TRUE(complaint.empty()) << complaint;
   }
 }

@@ -75,20 +75,6 @@ TEST_F(Velkor, WritesOfOneValueMeetInOneRegisterInTheOrderOfIssue) {
   EXPECT_FALSE(unit().physical.is_free(later.dest.number));
 }
 
-// Left to the allocator, a partial write may still share a word with the write that it merges into.
-TEST_F(Velkor, WritesOfOneValueLeftToTheAllocatorMayShareAWord) {
-  disable(Option::SCHEDULER_REGISTERS);
-  start_over();
-  IrInstruction& earlier = add(Opcode::MIN, Lanes("xy"), {input(0), input(1)});
-  IrInstruction& later = add(Opcode::RECIPROCAL, Lanes("zw"), {{input(2), Swizzle::replicate(X)}});
-  later.set_merge_source(earlier);
-  output(later);
-
-  ASSERT_EQ(check_schedule(), "");
-  EXPECT_EQ(group_of(later), group_of(earlier)) << listing();
-  EXPECT_EQ(later.merge_producer(), &earlier);
-}
-
 // Lane w comes only through the chain of merges.
 TEST_F(Velkor, TheFirstWriteOfAValueToIssueKeepsWhatComesFromAnotherBlock) {
   IrInstruction& old = add(Opcode::FRACTION, ALL_LANES, {input(0)});

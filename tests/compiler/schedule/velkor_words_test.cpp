@@ -124,16 +124,21 @@ TEST(Registers, TwoVersionsOfAValueThatAreReadTogetherPartWays) {
   }
 }
 
-// Where the allocator gives the registers, a write may share a word with the one that it merges into, which the
-// word then writes whole first, also where the two end up in different registers.
-TEST(Registers, WritesThatMergeMayShareAWordWithoutTheSchedulersRegisters) {
-  PlainCompiler test;
-  test.disable(Option::SCHEDULER_REGISTERS);
-  test.expect_execution(R"(
-      min r0.xy, t0, t1; rcp r0.z, t2.x; rcp r0.w, t2.y; mov r1, r0
-      max r0.xy, r0, t2; mad colour, r0, r1, t0)");
-  test.expect_execution(R"(
-      def i0, 2, 0, 1, 0; mov r0, t0; loop; min r0.xy, r0, t1; rcp r0.z, r0.x; endloop; mov colour, r0)");
+// A write whose kept lanes lie in another register turns into a copy of them and the write. Sharing a word with a later
+// write that merges into it, the copy overwrote lanes that the later write had already placed in the register.
+TEST(Registers, AWriteThatMayTurnIntoACopyComesAWordBeforeTheWriteThatMergesIntoIt) {
+  for (bool scheduler_registers : {true, false}) {
+    PlainCompiler test;
+    if (!scheduler_registers) test.disable(Option::SCHEDULER_REGISTERS);
+    for (const char* body : {
+             "mov r2, t0.w; if_lt c10, t0; mov r2.y, t1; sample(0) r2.zw, t0; endif; mov colour, r2",
+             "mov r2, t1.zzxx; if_lt c10, t0; mov r2.y, t0; sample(0) r2.zw, t0; endif; mov colour, r2",
+             "mov r2, t0.yywz; if_lt c2, c11; mov r2.xyw, c9; mov r2.xw, t0; endif; mov colour, r2",
+         }) {
+      SCOPED_TRACE(body);
+      test.expect_execution(body);
+    }
+  }
 }
 
 TEST(AddressRegister, IsSharedAndFreedAndLoadedAgainAfterAFetch) {

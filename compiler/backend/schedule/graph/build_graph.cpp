@@ -34,14 +34,16 @@ IrInstruction* add_edges_from_writers(DependenceGraph& graph, SchedNode& node, I
 }
 
 // Where the scheduler gives a value its register, the partial writes meet there in any order. Any other partial write
-// comes no earlier than the write that it merges into; in one word, the emitter writes that one whole first.
+// may turn into a copy of the lanes that it keeps and then the write, so the write that merges into it comes a word
+// later: within one word, that copy may land on lanes that the later write has already placed in the register.
 void add_merge_dependence(DependenceGraph& graph, SchedNode& node) {
   const IrInstruction& instruction = *node.instruction;
   const ShaderUnit& unit = graph.unit();
   const bool meets_in_register = unit.option_enabled(Option::SCHEDULER_REGISTERS) &&
                                  writes_temp_register(instruction) && !instruction.has(InstructionFlag::GLOBAL);
   if (meets_in_register && unit.option_enabled(Option::PARTIAL_WRITE_REORDERING)) return;
-  graph.add_order_edge(graph.node_of(*instruction.merge_producer()), node, EdgeKind::OVERLAP);
+  graph.add_order_edge(graph.node_of(*instruction.merge_producer()), node, EdgeKind::OVERLAP,
+                       meets_in_register ? 0 : NEXT_CYCLE);
 }
 
 // A mix or a group computes nothing: its reader reads their sources.

@@ -11,6 +11,9 @@
 
 namespace tessu::compiler {
 
+// The latency of an order edge whose later node issues no sooner than the word after the earlier one.
+constexpr int NEXT_CYCLE = 1;
+
 // Phis and declarations: they stay at the top of their block, and have no node there but as outside producers.
 bool is_unscheduled_instruction(const IrInstruction& instruction);
 

@@ -8,8 +8,6 @@ namespace {
 
 using File = RegisterFile;
 
-constexpr int NEXT_CYCLE = 1;
-
 bool is_marker(const IrInstruction& i) { return i.is(OpcodeCategory::EXPORT_MARKER); }
 bool writes_output(const IrInstruction& i) { return i.has(InstructionFlag::FIXED_WRITE); }
 
