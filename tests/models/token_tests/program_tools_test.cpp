@@ -71,7 +71,7 @@ TEST(RandomPrograms, AreTheSameOnEveryPlatform) {
   for (int seed = 0; seed < 40; ++seed) {
     for (const il::Token token : any_program(seed, ALL_FEATURES)) digest = digest * 31 + token;
   }
-  EXPECT_EQ(digest, 1740883920u);
+  EXPECT_EQ(digest, 2446084865u);
 }
 
 TEST(Shrinker, KeepsOnlyWhatTheFailureNeeds) {

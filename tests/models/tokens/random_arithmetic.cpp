@@ -1,6 +1,7 @@
 #include "tests/models/tokens/random_arithmetic.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "compiler/include/il/controls.h"
 #include "tests/models/tokens/operations.h"
@@ -265,12 +266,13 @@ Operand RandomArithmetic::decorated(Operand destination) {
 }
 
 Operand RandomArithmetic::destination(Opcode opcode) {
-  int number = written_temporary();
+  int number = pieces_of_ ? *pieces_of_ : written_temporary();
   if (opcode == Opcode::MOVE_IF_NONZERO) number %= FILLED_TEMPORARIES;
   if (opcode == Opcode::TRANSPOSE) number = 0;
 
   // Lanes beyond the opcode's own may be named, but not those alone.
-  LaneSet lanes = random_.chance(40) ? ALL_LANES : random_.between(1, ALL_LANES);
+  LaneSet lanes = !pieces_of_ && random_.chance(40) ? ALL_LANES : random_.between(1, ALL_LANES);
+  if (pieces_of_) lanes = (lanes & ~kept_) != 0 ? lanes & ~kept_ : ALL_LANES & ~kept_;
   if (lanes % (1u << result_width(opcode)) == 0) lanes |= 1;
   return decorated(masked(Type::TEMPORARY, number, lanes));
 }
@@ -350,6 +352,32 @@ void RandomArithmetic::write_sample() {
   }
 }
 
+// Each piece keeps lanes of the value before it, which need not lie in the same register: a copy may have to bring
+// them. The lane that neither writes is never x, which an opcode of one lane must write.
+int RandomArithmetic::write_pieces() {
+  pieces_of_ = random_.below(FILLED_TEMPORARIES);
+  kept_ = 1u << random_.between(1, il::LANE_COUNT - 1);
+  write_operation();
+  // The second piece leaves a lane of the first, so that the first still has something to keep the older lanes for.
+  const Instruction& first = code_.back();
+  const LaneSet written = written_lanes(first, *first.destination);
+  kept_ |= written & (0u - written);
+  if (knobs_.type == il::ShaderType::PIXEL && has(Feature::SAMPLES)) {
+    write_sample();
+  } else if (random_.chance(50)) {
+    Operand whole = input();
+    whole.modifier.reset();
+    emit({Opcode::MOVE, 0, {}, {}, destination(Opcode::MOVE), {whole}});
+  } else {
+    write_operation();
+  }
+  return *std::exchange(pieces_of_, std::nullopt);
+}
+
+void RandomArithmetic::write_reader(int number) {
+  emit({Opcode::ADD, 0, {}, {}, destination(Opcode::ADD), {Operand{Type::TEMPORARY, number}, source()}});
+}
+
 void RandomArithmetic::write_projection() {
   const Operand projected = positive(true);
   il::SourceModifier modifier = projected.source_modifier();
@@ -376,6 +404,7 @@ void RandomArithmetic::write_statement() {
   if (is_pixel && has(Feature::SAMPLES) && random_.chance(12)) return write_sample();
   if (!is_pixel && has(Feature::RELATIVE_ADDRESSES) && random_.chance(8)) return write_indexed_read();
   if (has(Feature::MODIFIERS) && random_.chance(2)) return write_projection();
+  if (random_.chance(4)) return write_reader(write_pieces());
   if (random_.chance(10)) return write_repetition();
   if (random_.chance(10)) return write_chain();
   write_operation();

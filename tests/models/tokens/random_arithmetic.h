@@ -1,6 +1,7 @@
 // The straight-line half of the random program generator: operands, and the instructions that compute with them.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "tests/models/tokens/random_program.h"
@@ -29,6 +30,11 @@ class RandomArithmetic {
   // Defines the literals, and fills the temporaries that all later code may rely on.
   void write_prologue();
   void write_statement();
+  // Writes one of the registers that every path fills whole in two pieces, the second a fetch where there are fetches,
+  // and leaves a lane of each as it was. Answers the register.
+  int write_pieces();
+  // Reads the whole register.
+  void write_reader(int number);
 
   // Computes a whole register, in one piece or two, from the given temporaries among others.
   void write_output(il::RegisterType type, int number, const std::vector<int>& temporaries);
@@ -68,6 +74,8 @@ class RandomArithmetic {
   std::vector<Instruction>& code_;
   int latest_ = 0;
   int victim_ = 0;
+  std::optional<int> pieces_of_;  // While write_pieces writes it.
+  LaneSet kept_ = 0;              // The lanes that the next piece leaves as they were.
   int literals_left_;
 };
 

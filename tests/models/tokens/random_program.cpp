@@ -19,6 +19,8 @@ constexpr int DEEPEST_LOOP = 2;
 constexpr int MOST_SUBROUTINES = 2;
 constexpr int SUBROUTINE_STATEMENTS = 3;
 constexpr int BOOLEAN_COUNT = 4;
+constexpr int PIECES_PERCENT = 25;
+constexpr int PIECES_STATEMENTS = 2;  // What an if that writes a register in pieces costs of a block's statements.
 
 // Where a statement stands.
 struct Scope {
@@ -91,6 +93,9 @@ class Generator {
       } else if (may_loop && draws(Feature::LOOPS, 8)) {
         write_loop(inner, scope);
         statements -= inner;
+      } else if (may_nest && draws(Feature::IFS, PIECES_PERCENT)) {
+        write_pieces_in_if();
+        statements -= PIECES_STATEMENTS;
       } else {
         write_statement(scope);
         --statements;
@@ -143,6 +148,20 @@ class Generator {
     }
     const int in_else = random_.chance(50) ? random_.between(1, std::max(1, statements - 1)) : 0;
     write_arms([&] { write_block(statements - in_else, scope); }, in_else > 0, [&] { write_block(in_else, scope); });
+  }
+
+  // One arm writes a register in pieces, and after the if it is read whole: each piece keeps lanes of a value that may
+  // lie in another register.
+  void write_pieces_in_if() {
+    write_compare(Opcode::IF_COMPARE);
+    int number = 0;
+    const auto pieces = [&] { number = arithmetic_.write_pieces(); };
+    if (random_.chance(50)) {
+      write_arms(pieces, false, [] {});
+    } else {
+      write_arms([&] { arithmetic_.write_statement(); }, true, pieces);
+    }
+    arithmetic_.write_reader(number);
   }
 
   // A break, continue or return at the end of one arm of an if.
