@@ -61,12 +61,21 @@ class PixelGenerator {
   }
 
   void sample(int stage) {
-    const Source coordinates =
-        varying::coordinates(stage).swizzled(Selector::X, Selector::Y, Selector::Z, key_.divisor(stage));
     const Register texel = code_.variable(TempKind::FULL);
-    code_.sample(texel, coordinates.divided_by_w(),
+    code_.sample(texel, sampled_coordinates(stage),
                  il::SampleControl::Sampler::encode(stage) | il::SampleControl::Generated::encode(true));
     texels_[stage] = texel;
+  }
+
+  // The sample divides by what it reads in w, so the divisor is read there.
+  Source sampled_coordinates(int stage) const {
+    const Source coordinates = varying::coordinates(stage);
+    const il::Divisor divisor = key_.divisor(stage);
+    if (divisor == il::Divisor::NONE) return coordinates;
+    const Selector lane = divisor == il::Divisor::Y   ? Selector::Y
+                          : divisor == il::Divisor::Z ? Selector::Z
+                                                      : Selector::W;
+    return coordinates.swizzled(Selector::X, Selector::Y, Selector::Z, lane).divided_by_w();
   }
 
   void combine(int stage) {

@@ -3,11 +3,12 @@
 namespace tessu::fft {
 namespace {
 
-// Projected coordinates are divided by the last that the transform gives.
-il::Selector divisor_of(const TextureStage& stage) {
-  if (stage.projected && stage.transform_count == 2) return il::Selector::Y;
-  if (stage.projected && stage.transform_count == 3) return il::Selector::Z;
-  return il::Selector::W;
+// Only projected coordinates are divided: by the last that the count takes in, or by w when it takes in one alone.
+il::Divisor divisor_of(const TextureStage& stage) {
+  if (!stage.projected) return il::Divisor::NONE;
+  if (stage.transform_count == 2) return il::Divisor::Y;
+  if (stage.transform_count == 3) return il::Divisor::Z;
+  return il::Divisor::W;
 }
 
 }  // namespace

@@ -10,14 +10,14 @@
 namespace tessu::fft {
 
 struct PixelProgramKey {
-  using Divisors = il::LaneFields<0, 2, 2, il::Selector>;
+  using Divisors = il::LaneFields<0, 2, 2, il::Divisor>;
 
   bool is_active(int stage) const { return (active_stages >> stage & 1) != 0; }
   bool reads(int stage, ArgumentSource source) const {
     return is_active(stage) && stage_uses_argument(stages[stage], source);
   }
-  // The lane of the stage's coordinates that the lanes before it are divided by.
-  il::Selector divisor(int stage) const { return Divisors::get(divisors)[stage]; }
+  // The lane of the stage's coordinates that the lanes before it are divided by, if any.
+  il::Divisor divisor(int stage) const { return Divisors::get(divisors)[stage]; }
 
   uint8_t active_stages;
   uint8_t divisors;

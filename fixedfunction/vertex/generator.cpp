@@ -185,7 +185,7 @@ class VertexGenerator : VertexBuilder {
     }
   }
 
-  // From -1..1 to 0..1. Every sample divides by w.
+  // From -1..1 to 0..1, with a w of 1 for a projected sample to divide by.
   void map_direction(const Register& coordinates, const Source& direction) {
     code.multiply_add(coordinates.xyz(), direction, constant(Id::ONE_HALF), constant(Id::ONE_HALF));
     code.move(coordinates.w(), constant(Id::NUMBER_1));

@@ -90,6 +90,22 @@ TEST_F(Sequences, ATextureMatrixMovesTheCoordinatesOnlyWhileTheStageCountsThem) 
   EXPECT_EQ(draw_point(), GREEN);
 }
 
+// Whatever the matrix gives for w, only projected coordinates are divided, and then by the last that the count takes.
+TEST_F(Sequences, ATextureMatrixDividesTheCoordinatesOnlyWhenTheyAreProjected) {
+  Matrix matrix = IDENTITY_MATRIX;
+  matrix.m[3][1] = matrix.m[3][2] = AT_GREEN / AT_BLUE;
+  matrix.m[3][3] = AT_GREEN / AT_RED;
+  context.set_texture(0, stripes);
+  context.set_transform(TransformKind::TEXTURE_0, matrix);
+  const struct {
+    uint32_t flags, colour;
+  } cases[] = {{2, GREEN}, {3, GREEN}, {2 | TRANSFORM_PROJECTED, BLUE}, {3 | TRANSFORM_PROJECTED, BLUE}};
+  for (const auto& [flags, colour] : cases) {
+    context.set(0, StageState::TRANSFORM_FLAGS, flags);
+    EXPECT_EQ(draw_point(), colour) << std::hex << flags;
+  }
+}
+
 TEST_F(Sequences, LightThatAddsUpBeyondWhiteLeavesTheVertexWhite) {
   constexpr uint32_t GREY = 0xff808080;
   const struct {

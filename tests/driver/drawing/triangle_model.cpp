@@ -73,8 +73,10 @@ class Triangle {
   std::optional<Vector4> colour_at(Point point) const {
     const ShadedVertex inputs = interpolate(point);
     for (uint32_t stage = 0; stage < STAGE_COUNT; ++stage) {
-      const float divisor = inputs.coordinates[stage][divisor_channel(state_.stages[stage])];
-      if (needs_coordinates(state_, stage) && std::abs(divisor) < SMALLEST_DIVISOR) return std::nullopt;
+      const std::optional<int> divisor = divisor_channel(state_.stages[stage]);
+      if (needs_coordinates(state_, stage) && divisor &&
+          std::abs(inputs.coordinates[stage][*divisor]) < SMALLEST_DIVISOR)
+        return std::nullopt;
     }
     return saturate(shade_pixel(state_, inputs, sample_linearly));
   }

@@ -96,7 +96,9 @@ Vector4 run_stage(const TextureStage& stage, const Sources& sources) {
   return saturate(with_w(colour, combine(stage.alpha, sources)[3]));
 }
 
-Vector4 divide(const Vector4& coordinates, int channel) { return coordinates * (1 / coordinates[channel]); }
+Vector4 divide(const Vector4& coordinates, std::optional<int> channel) {
+  return channel ? coordinates * (1 / coordinates[*channel]) : coordinates;
+}
 
 float table_fog_factor(const RenderStates& states, float depth) {
   const float thickness = states.as_float(RenderState::FOG_DENSITY) * depth;
@@ -148,8 +150,10 @@ bool needs_coordinates(const PipelineState& state, uint32_t index) {
   return stage.has_texture && (may_read_texture(stage.colour) || may_read_texture(stage.alpha));
 }
 
-int divisor_channel(const TextureStage& stage) {
-  return stage.projected && stage.transform_count >= 2 ? static_cast<int>(stage.transform_count) - 1 : 3;
+// Only projected coordinates are divided: by the last that the count takes in, or by w when that is the first.
+std::optional<int> divisor_channel(const TextureStage& stage) {
+  if (!stage.projected) return std::nullopt;
+  return stage.transform_count >= 2 ? static_cast<int>(stage.transform_count) - 1 : 3;
 }
 
 Vector4 shade_pixel(const PipelineState& state, const ShadedVertex& inputs, const StageSampler& sampler) {

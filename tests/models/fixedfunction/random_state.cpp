@@ -1,6 +1,7 @@
 #include "tests/models/fixedfunction/random_state.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "driver/state/vertex_layout.h"
@@ -213,14 +214,14 @@ class StateMaker {
 
   Combiner combiner() { return {random_.pick(OPERATIONS), {argument(), argument(), argument()}}; }
 
-  // The column that gives the divisor keeps it well away from 0.
-  Matrix coordinate_transform(int divisor) {
+  // The column that gives the divisor, if there is one, keeps it well away from 0.
+  Matrix coordinate_transform(std::optional<int> divisor) {
     Matrix matrix{};
     for (int row = 0; row < 4; ++row) {
       for (int column = 0; column < 4; ++column)
         matrix.m[row][column] = number(-1, 1, 8) / (column == divisor ? 16 : 1);
     }
-    matrix.m[3][divisor] = number(1, 2);
+    if (divisor) matrix.m[3][*divisor] = number(1, 2);
     return matrix;
   }
 

@@ -82,8 +82,9 @@ bool is_well_behaved(const PipelineState& state, const Vertex& vertex) {
   const ShadedVertex shaded = shade_vertex(state, vertex);
   if (std::abs(shaded.fog_factor) > LARGEST_FOG_FACTOR) return false;
   for (uint32_t index = 0; index < STAGE_COUNT && !state.processing.active; ++index) {
-    const float divisor = shaded.coordinates[index][divisor_channel(state.stages[index])];
-    if (needs_coordinates(state, index) && std::abs(divisor) < POLE_MARGIN) return false;
+    const std::optional<int> divisor = divisor_channel(state.stages[index]);
+    if (needs_coordinates(state, index) && divisor && std::abs(shaded.coordinates[index][*divisor]) < POLE_MARGIN)
+      return false;
   }
   return fog_kind(state) != FogKind::TABLE ||
          std::abs(shaded.fog_depth - state.render_states.as_float(RenderState::FOG_END)) > STEP_MARGIN;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "driver/state/pipeline_state.h"
 #include "tests/models/fixedfunction/vertex.h"
@@ -26,8 +27,8 @@ bool needs_coordinates(const PipelineState& state, uint32_t stage);
 // Whether the stage generates or transforms its coordinates, and does not just pass them on.
 bool computes_coordinates(const TextureStage& stage);
 
-// The channel by which a stage divides its coordinates.
-int divisor_channel(const TextureStage& stage);
+// The channel by which a stage divides its coordinates, if it divides them at all.
+std::optional<int> divisor_channel(const TextureStage& stage);
 
 ShadedVertex shade_vertex(const PipelineState& state, const Vertex& vertex);
 ProcessedVertex process_vertex(const PipelineState& state, const Vertex& vertex);
