@@ -95,12 +95,13 @@ class VertexGenerator : VertexBuilder {
     code.stream_write(slot, plain);
   }
 
+  // Held to 0..1 before it is interpolated, as a vertex's specular alpha holds it.
   void write_fog_factor() {
     constexpr Register OUTPUT = varying::FOG_FACTOR.x();
     // Processed vertices keep the factor in their specular alpha, and an output cannot be read back.
-    if (key.stream.specular_slot == StreamKey::NOT_WRITTEN) return compute_fog_factor(OUTPUT);
+    if (key.stream.specular_slot == StreamKey::NOT_WRITTEN) return compute_fog_factor(OUTPUT.saturated());
     const Register factor = code.variable(TempKind::ONE_LANE);
-    compute_fog_factor(factor);
+    compute_fog_factor(factor.saturated());
     code.move(OUTPUT, factor);
     streamed_fog_factor_ = factor;
   }

@@ -125,6 +125,31 @@ TEST_F(Sequences, LightThatAddsUpBeyondWhiteLeavesTheVertexWhite) {
   EXPECT_EQ(draw_point(), GREY);
 }
 
+// Linear vertex fog that starts and ends between the left edge and the right: the factor of each vertex is held to
+// 0..1 before it is interpolated, so the fog thickens evenly from the left, where pixel 0 has its centre, to the right.
+TEST_F(Sequences, VertexFogThatStartsAndEndsWithinAPolygonFadesEvenlyAcrossIt) {
+  constexpr float NEAR = 0, FAR = 0.9375f;
+  const std::vector<Vertex> corners = {{{-1, -1, NEAR}, WHITE, 0, 0},
+                                       {{-1, 1, NEAR}, WHITE, 0, 0},
+                                       {{1, -1, FAR}, WHITE, 0, 0},
+                                       {{1, 1, FAR}, WHITE, 0, 0}};
+  context.set(RenderState::FOG_ENABLE, true);
+  context.set(RenderState::FOG_VERTEX_MODE, FogMode::LINEAR);
+  context.set(RenderState::FOG_COLOUR, BLACK);
+  context.set(RenderState::FOG_START, 0.5f);
+  context.set(RenderState::FOG_END, 0.75f);
+  context.clear(NOTHING);
+  context.draw_vertices(PrimitiveType::TRIANGLE_STRIP, COLOURED.with_set(2), corners);
+  EXPECT_EQ(context.submit(), Result::OK);
+  EXPECT_EQ(take_draw_faults(), "");
+
+  const Image picture = context.read_image(context.back_buffer());
+  for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+    const float clear = 1 - static_cast<float>(x) / SCREEN_WIDTH;
+    EXPECT_NEAR(picture.at(x, SCREEN_HEIGHT / 2) >> 16 & 0xff, clear * 0xff, 2) << x;
+  }
+}
+
 TEST_F(Sequences, AStateWithoutAProgramIsRefusedEveryTime) {
   EXPECT_EQ(draw_point(), CYAN);
   context.set(RenderState::LIGHTING, true);

@@ -23,9 +23,6 @@ constexpr int MAX_ATTEMPTS = 1000000;
 constexpr float STEP_MARGIN = 1.0f / 64;
 constexpr float POLE_MARGIN = 1.0f / 4;
 
-// Behind the eye, exponential fog soon overflows.
-constexpr float LARGEST_FOG_FACTOR = 1 << 20;
-
 // To numbers that both formats hold.
 Vector4 rounded(Vector4 value) {
   constexpr float STEPS = 4096;
@@ -80,7 +77,6 @@ bool is_well_behaved(const PipelineState& state, const Vertex& vertex) {
   }
 
   const ShadedVertex shaded = shade_vertex(state, vertex);
-  if (std::abs(shaded.fog_factor) > LARGEST_FOG_FACTOR) return false;
   for (uint32_t index = 0; index < STAGE_COUNT && !state.processing.active; ++index) {
     const std::optional<int> divisor = divisor_channel(state.stages[index]);
     if (needs_coordinates(state, index) && divisor && std::abs(shaded.coordinates[index][*divisor]) < POLE_MARGIN)

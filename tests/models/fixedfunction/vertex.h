@@ -33,7 +33,7 @@ struct ShadedVertex {
   Vector4 diffuse{};
   Vector4 specular{};
   Vector4 coordinates[STAGE_COUNT] = {};  // By stage, before the division.
-  float fog_factor = 1;                   // Of vertex fog; not yet limited to 0..1.
+  float fog_factor = 1;                   // Of vertex fog, within 0..1 as a colour's alpha.
   float fog_depth = 0;                    // Of table fog.
 };
 

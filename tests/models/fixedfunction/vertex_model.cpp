@@ -145,7 +145,10 @@ ShadedVertex shade_vertex(const PipelineState& state, const Vertex& vertex) {
     if (needs_coordinates(state, stage))
       shaded.coordinates[stage] = coordinates(state, state.stages[stage], vertex, eye);
   }
-  if (fog_kind(state) == FogKind::VERTEX) shaded.fog_factor = vertex_fog_factor(state, vertex, eye);
+  // A vertex's specular alpha holds its factor, from all fog to none.
+  if (fog_kind(state) == FogKind::VERTEX) {
+    shaded.fog_factor = std::clamp(vertex_fog_factor(state, vertex, eye), 0.0f, 1.0f);
+  }
   if (fog_kind(state) == FogKind::TABLE) shaded.fog_depth = table_fog_depth(state, shaded.position);
   return shaded;
 }
