@@ -123,9 +123,10 @@ class PixelGenerator {
     }
   }
 
+  // Held to 0..1 like every stage's result, lest fog blend from beyond white.
   void add_specular() {
     const Register sum = code_.variable(TempKind::FULL);
-    code_.add(sum, current_, varying::SPECULAR.xyz());
+    code_.add(sum.saturated(), current_, varying::SPECULAR.xyz());
     current_ = sum;
   }
 

@@ -150,6 +150,23 @@ TEST_F(Sequences, VertexFogThatStartsAndEndsWithinAPolygonFadesEvenlyAcrossIt) {
   }
 }
 
+// A white colour and a highlight add up beyond white, which the fog then blends as white.
+TEST_F(Sequences, FogBlendsTheSumOfAColourAndItsHighlightAsAColour) {
+  constexpr uint32_t HALF_CLEAR_GREY_HIGHLIGHT = 0x80404040, GREY = 0xff808080;
+  const struct {
+    Vector3 position;
+    uint32_t diffuse, specular;
+  } bright = {{}, WHITE, HALF_CLEAR_GREY_HIGHLIGHT};
+  context.set_stream(context.create_vertices(COLOURED.with_specular(), std::vector{bright}));
+  context.set(RenderState::SPECULAR_ENABLE, true);
+  EXPECT_EQ(draw_point(), WHITE);
+
+  // Without a mode, the vertex's specular alpha is its fog factor.
+  context.set(RenderState::FOG_ENABLE, true);
+  context.set(RenderState::FOG_COLOUR, BLACK);
+  EXPECT_EQ(draw_point(), GREY);
+}
+
 TEST_F(Sequences, AStateWithoutAProgramIsRefusedEveryTime) {
   EXPECT_EQ(draw_point(), CYAN);
   context.set(RenderState::LIGHTING, true);

@@ -168,7 +168,10 @@ Vector4 shade_pixel(const PipelineState& state, const ShadedVertex& inputs, cons
     }
     current = run_stage(stage, sources);
   }
-  if (state.render_states.is_on(RenderState::SPECULAR_ENABLE)) current = current + with_w(inputs.specular, 0);
+  // The sum is a colour again before it is fogged.
+  if (state.render_states.is_on(RenderState::SPECULAR_ENABLE)) {
+    current = saturate(current + with_w(inputs.specular, 0));
+  }
   return apply_fog(state, inputs, current);
 }
 
