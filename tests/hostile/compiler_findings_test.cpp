@@ -54,6 +54,9 @@ const Finding FINDINGS[] = {
     // A killed pixel runs on into a loop whose predicate comes from a register that nothing wrote.
     {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; kill t0; call_bool b3, 1; loop;"
      "if_lt r1, c2; continue; endif; mov r1, t0; endloop; endmain; func 1; mov r1, c1; endfunc; end"},
+    // No number is greater than or equal to a NaN, so the loop runs its pass.
+    {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; def c32, 0, 1, 0xffffffff, 0.5; mov r3, t2;"
+     "loop(1); breakif_ge t0, c32.z; call 1; endloop; mov colour0, r3; endmain; func 1; mov r3, t0; endfunc; end"},
 };
 
 // Valid programs that once did not compile. A compile that fails is no fault to the fuzzer, so these run here.

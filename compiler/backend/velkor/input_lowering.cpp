@@ -5,28 +5,41 @@
 namespace tessu::compiler {
 namespace {
 
-// A branch takes its then arm on zero, so what is computed is the opposite of the relation.
-struct OppositeCompare {
-  Opcode of_floats;
-  Opcode of_integers;
+// A branch compares what it tests with zero. A NaN makes every relation of floats false but a != b, so == and != are
+// each other's opposite and the branch takes its then arm where the opposite is zero. The opposite of an order
+// (b > a for a >= b) would hold of a NaN as well, so an order of floats is computed as it stands and taken where it
+// is not zero. Integers have no NaN.
+struct BranchForm {
+  Opcode compare;
   bool exchanged;
+  CompareKind taken;
 };
 
 // In the order of il::BranchCompare.
-constexpr OppositeCompare OPPOSITES[il::COMPARE_COUNT] = {
-    {Opcode::SET_EQUAL, Opcode::INT_EQUAL, false},                  // a != b
-    {Opcode::SET_NOT_EQUAL, Opcode::INT_NOT_EQUAL, false},          // a == b
-    {Opcode::SET_GREATER_EQUAL, Opcode::INT_GREATER_EQUAL, true},   // a > b
-    {Opcode::SET_GREATER, Opcode::INT_GREATER, true},               // a >= b
-    {Opcode::SET_GREATER, Opcode::INT_GREATER, false},              // a <= b
-    {Opcode::SET_GREATER_EQUAL, Opcode::INT_GREATER_EQUAL, false},  // a < b
+constexpr BranchForm OF_FLOATS[il::COMPARE_COUNT] = {
+    {Opcode::SET_EQUAL, false, CompareKind::EQUAL},              // a != b
+    {Opcode::SET_NOT_EQUAL, false, CompareKind::EQUAL},          // a == b
+    {Opcode::SET_GREATER, false, CompareKind::NOT_EQUAL},        // a > b
+    {Opcode::SET_GREATER_EQUAL, false, CompareKind::NOT_EQUAL},  // a >= b
+    {Opcode::SET_GREATER_EQUAL, true, CompareKind::NOT_EQUAL},   // a <= b
+    {Opcode::SET_GREATER, true, CompareKind::NOT_EQUAL},         // a < b
 };
 
-IrInstruction& branch_unless(Block& block, int lane, Opcode compare, bool exchanged, const Term& a, const Term& b) {
+// In the order of il::BranchCompare.
+constexpr BranchForm OF_INTEGERS[il::COMPARE_COUNT] = {
+    {Opcode::INT_EQUAL, false, CompareKind::EQUAL},          // a != b
+    {Opcode::INT_NOT_EQUAL, false, CompareKind::EQUAL},      // a == b
+    {Opcode::INT_GREATER_EQUAL, true, CompareKind::EQUAL},   // a > b
+    {Opcode::INT_GREATER, true, CompareKind::EQUAL},         // a >= b
+    {Opcode::INT_GREATER, false, CompareKind::EQUAL},        // a <= b
+    {Opcode::INT_GREATER_EQUAL, false, CompareKind::EQUAL},  // a < b
+};
+
+IrInstruction& branch_on(Block& block, int lane, const BranchForm& form, const Term& a, const Term& b) {
   CodeBuilder code(block);
-  const IrOperand opposite = code.compute_lane(lane, compare, {exchanged ? b : a, exchanged ? a : b});
-  IrInstruction& branch = code.make(Opcode::BRANCH, {}, {opposite});
-  branch.stored_compare = CompareKind::EQUAL;
+  const IrOperand tested = code.compute_lane(lane, form.compare, {form.exchanged ? b : a, form.exchanged ? a : b});
+  IrInstruction& branch = code.make(Opcode::BRANCH, {}, {tested});
+  branch.stored_compare = form.taken;
   return branch;
 }
 
@@ -45,13 +58,11 @@ IrOperand divided_index(CodeBuilder& code, const IrOperand& index, uint32_t divi
 
 IrInstruction& GpuTarget::lower_register_compare(il::BranchCompare compare, const IrOperand& a, const IrOperand& b,
                                                  Block& block) {
-  const OppositeCompare& opposite = OPPOSITES[number_of(compare)];
-  return branch_unless(block, W, opposite.of_floats, opposite.exchanged, a, b);
+  return branch_on(block, W, OF_FLOATS[number_of(compare)], a, b);
 }
 
 IrInstruction& GpuTarget::lower_value_compare(il::BranchCompare compare, const IrOperand& a, int value, Block& block) {
-  const OppositeCompare& opposite = OPPOSITES[number_of(compare)];
-  return branch_unless(block, X, opposite.of_integers, opposite.exchanged, a, value);
+  return branch_on(block, X, OF_INTEGERS[number_of(compare)], a, value);
 }
 
 void GpuTarget::lower_special_fetch(int input_number, const Destination& dest, Swizzle select, const IrOperand* index,

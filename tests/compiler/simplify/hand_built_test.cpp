@@ -132,7 +132,7 @@ class HandBuiltBranches : public HandBuilt {
       const int lane = compare.written_lanes().first();
       branch.change_opcode(opcode);
       branch.stored_compare = kind;
-      for (int k : branch.source_indices()) branch.set_source(k, splat(compare.source(3 - k), lane));
+      for (int k : branch.source_indices()) branch.set_source(k, splat(compare.source(k), lane));
     });
   }
 
