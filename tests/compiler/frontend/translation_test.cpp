@@ -61,7 +61,7 @@ TEST_F(Translation, OperationsOfSeveralSources) {
   expect_all_right({"dcl_pixel diffuse; dcl_pixel specular; m3x3 r0, r1, diffuse", "add r0, cb0[5].wzyx, cb0[2]"});
 }
 
-// Equal operands tell > from >=.
+// Equal operands tell > from >=, and a NaN tells an order from the opposite of its converse.
 TEST_F(Translation, RelationsHoldAtTheirBoundaries) {
   for (const bool has_compares : {true, false}) {
     target().traits.input_opcode_variant = has_compares;
@@ -69,7 +69,9 @@ TEST_F(Translation, RelationsHoldAtTheirBoundaries) {
       expect_all_right({"set" + relation + " r0, c0.xy01, c0.yx00", "select" + relation + " r0, c0.xy01, r1, r2",
                         "select" + relation + "(0x80) r0, c0.xy01, r1, r2",
                         "if" + relation + " c0.y, c0.y; mov r0.x, r1; endif; if" + relation +
-                            " c0.z, c1.w; mov r0.y, r1; endif; if" + relation + " c1.w, c0.z; mov r0.z, r1; endif"});
+                            " c0.z, c1.w; mov r0.y, r1; endif; if" + relation + " c1.w, c0.z; mov r0.z, r1; endif",
+                        "def c8, 0xffffffff, 0, 0, 0; if" + relation + " r1.x, c8.x; mov r0.x, r2; endif; if" +
+                            relation + " c8.x, r1.y; mov r0.y, r2; endif"});
     }
   }
 }
