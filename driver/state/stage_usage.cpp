@@ -96,8 +96,8 @@ StageUsage usage_of(const TextureStage& stage, bool is_first_stage, bool process
   usage.reads_texture = stage_uses_argument(usage.formulas, ArgumentSource::TEXTURE);
   usage.reads_diffuse = stage_uses_argument(usage.formulas, ArgumentSource::DIFFUSE);
   usage.reads_specular = stage_uses_argument(usage.formulas, ArgumentSource::SPECULAR);
-  // Processing vertices samples nothing: there a stage matters only for the coordinates that it writes.
-  usage.active = processes_vertices ? stage.transform_count != 0 : stage.has_texture || !usage.reads_texture;
+  // Processing vertices samples nothing, so there a stage takes part whether or not it has a texture.
+  usage.active = processes_vertices || stage.has_texture || !usage.reads_texture;
   return usage.active ? usage : idle;
 }
 
@@ -107,9 +107,9 @@ void analyse_stages(PipelineState& state) {
   bool is_first_stage = true;
   bool cascade_ended = false;
   for (TextureStage& stage : state.stages) {
-    // A draw combines the stages up to the first whose colour is disabled, whatever those after it hold. Processing
-    // combines nothing, and there each stage writes its coordinates on its own.
-    cascade_ended |= !state.processing.active && stage.colour.operation == StageOperation::DISABLE;
+    // The stages up to the first whose colour is disabled take part, whatever those after it hold: in a draw they are
+    // combined, and processing writes the coordinates of those alone.
+    cascade_ended |= stage.colour.operation == StageOperation::DISABLE;
     stage.usage = usage_of(stage, is_first_stage, state.processing.active, cascade_ended);
     if (stage.usage.active) is_first_stage = false;
   }

@@ -11,6 +11,8 @@ namespace tessu {
 
 constexpr uint32_t STAGE_COUNT = 4;
 constexpr uint32_t MAX_TRANSFORM_COUNT = 3;
+// Process-vertices gives a stage that generates its coordinates this many, where no count says otherwise.
+constexpr uint32_t GENERATED_COORDINATES = 3;
 
 // The colour half or the alpha half of a stage. Both are as the runtime sent them, and zero until it has.
 struct Combiner {
@@ -43,6 +45,11 @@ struct TextureStage {
   constexpr bool is_enabled() const {
     const auto both = [&](StageOperation value) { return colour.operation == value && alpha.operation == value; };
     return !both(StageOperation::DISABLE) && !both(StageOperation{});
+  }
+
+  // Generated or transformed, not just passed on. A count applies the matrix, whatever it holds.
+  constexpr bool computes_coordinates() const {
+    return generation != CoordinateGeneration::NONE || transform_count != 0;
   }
 
   Combiner colour;

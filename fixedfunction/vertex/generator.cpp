@@ -30,6 +30,7 @@ class VertexGenerator : VertexBuilder {
     for (uint32_t stage = 0; stage < STAGE_COUNT; ++stage) {
       if (key.stages[stage].has_coordinates) write_coordinates(stage);
     }
+    if (key.copies_vertex_sets) stream_vertex_sets();
     return code.finish();
   }
 
@@ -158,13 +159,24 @@ class VertexGenerator : VertexBuilder {
 
   void write_coordinates(int index) {
     const VertexStageKey& stage = key.stages[index];
-    if (stage.streamed_count == 0) return compute_coordinates(varying::coordinates(index), index);
+    if (stage.streamed_count == 0 || key.copies_vertex_sets) {
+      return compute_coordinates(varying::coordinates(index), index);
+    }
 
     const Scratch coordinates = code.scratch(TempKind::FULL);
     compute_coordinates(coordinates, index);
     code.move(varying::coordinates(index), coordinates);
     for (int lane = 0; lane < stage.streamed_count; ++lane) {
       stream(stage.first_slot + lane, coordinates.lane(LANES[lane]));
+    }
+  }
+
+  void stream_vertex_sets() {
+    for (uint32_t set = 0; set < VertexFormat::MAX_SETS; ++set) {
+      const VertexStageKey& copy = key.stages[set];
+      for (int lane = 0; lane < copy.streamed_count; ++lane) {
+        stream(copy.first_slot + lane, vertex_input(inputs.sets[set]).lane(LANES[lane]));
+      }
     }
   }
 

@@ -29,7 +29,15 @@ VertexInputs assign_vertex_inputs(const VertexProgramKey& key) {
   if (needs_specular(key)) inputs.specular = next++;
   for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
     const VertexStageKey& stage = key.stages[index];
-    if (stage.has_coordinates && stage.source == CoordinateSource::VERTEX) inputs.coordinates[index] = next + stage.set;
+    if (!stage.has_coordinates || stage.source != CoordinateSource::VERTEX) continue;
+    inputs.coordinates[index] = next + stage.set;
+    if (stage.set < VertexFormat::MAX_SETS) inputs.sets[stage.set] = inputs.coordinates[index];
+  }
+  // Copies stream the set of each entry's number, whether or not a stage reads it.
+  if (key.copies_vertex_sets) {
+    for (uint32_t set = 0; set < VertexFormat::MAX_SETS; ++set) {
+      if (key.stages[set].streamed_count != 0) inputs.sets[set] = next + set;
+    }
   }
   return inputs;
 }

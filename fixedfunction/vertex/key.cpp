@@ -1,6 +1,7 @@
 #include "fixedfunction/vertex/key.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "driver/state/vertex_layout.h"
 
@@ -65,6 +66,41 @@ VertexStageKey stage_key(const PipelineState& state, const TextureStage& stage) 
   return key;
 }
 
+// Each set of the vertex goes to the same set of the destination.
+void copy_vertex_sets(const PipelineState& state, VertexProgramKey& key, uint32_t slot) {
+  const VertexFormat source = state.vertex_format;
+  const VertexFormat destination = state.processing.destination;
+  key.copies_vertex_sets = true;
+  for (uint32_t set = 0; set < source.set_count(); ++set) {
+    key.stages[set].first_slot = slot;
+    key.stages[set].streamed_count = coordinate_count(source, set);
+    slot += coordinate_count(destination, set);
+  }
+}
+
+// Each stage that computes its coordinates, or is the first to read its set, takes the next set of the destination:
+// there it writes what it computed, or copies the set that it read. Without copies, a set that it read stays unwritten.
+void assign_sets_to_stages(const PipelineState& state, VertexProgramKey& key, uint32_t slot) {
+  const VertexFormat destination = state.processing.destination;
+  const bool copies = !state.processing.computed_only;
+  uint32_t set = 0;
+  for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
+    const TextureStage& stage = state.stages[index];
+    const bool repeats = std::any_of(state.stages, &stage, [&](const TextureStage& earlier) {
+      return earlier.usage.active && earlier.coordinate_set == stage.coordinate_set;
+    });
+    const bool computed = stage.computes_coordinates();
+    if (!stage.usage.active || (repeats && !computed)) continue;
+
+    uint32_t written = copies ? coordinate_count(state.vertex_format, stage.coordinate_set) : 0;
+    if (computed) written = stage.transform_count != 0 ? stage.transform_count : GENERATED_COORDINATES;
+    const uint32_t room = coordinate_count(destination, set++);
+    key.stages[index].first_slot = slot;
+    key.stages[index].streamed_count = std::min(written, room);
+    slot += room;
+  }
+}
+
 // Gives every value that is written the slot of its own attribute, whatever else the destination holds.
 void assign_stream_slots(const PipelineState& state, VertexProgramKey& key) {
   const VertexFormat destination = state.processing.destination;
@@ -83,15 +119,13 @@ void assign_stream_slots(const PipelineState& state, VertexProgramKey& key) {
     ++slot;
   }
 
-  uint32_t set = 0;
-  for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
-    VertexStageKey& stage = key.stages[index];
-    const bool is_computed = stage.transformed || stage.source != CoordinateSource::VERTEX;
-    if (!stage.has_coordinates || !(is_computed || copies)) continue;
-    const uint32_t room = coordinate_count(destination, set++);
-    stage.first_slot = slot;
-    stage.streamed_count = std::min(state.stages[index].transform_count, room);
-    slot += room;
+  const auto takes_part_and_computes = [](const TextureStage& stage) {
+    return stage.usage.active && stage.computes_coordinates();
+  };
+  if (copies && std::none_of(std::begin(state.stages), std::end(state.stages), takes_part_and_computes)) {
+    copy_vertex_sets(state, key, slot);
+  } else {
+    assign_sets_to_stages(state, key, slot);
   }
 }
 

@@ -24,7 +24,8 @@ struct VertexStageKey {
   CoordinateSource source : 3;
   uint8_t set : 3;
 
-  // When processing vertices: that many coordinates are written, to the slots from the first on.
+  // When processing vertices: that many coordinates are written, to the slots from the first on. They are the
+  // stage's own, unless the program copies the vertex's sets: then they are the set of the entry's number, as it is.
   uint8_t first_slot : 4;
   uint8_t streamed_count : 4;
 };
@@ -74,10 +75,13 @@ struct VertexProgramKey {
   bool has_diffuse : 1;
   bool passes_diffuse : 1;  // The pixel program or the stream wants the colour.
   bool passes_specular : 1;
-  uint8_t spare : 2;
+  // Processing that computes no coordinates copies each set of the vertex into the same set of the destination.
+  bool copies_vertex_sets : 1;
+  uint8_t spare : 1;
   bool position_only;
 };
 static_assert(sizeof(VertexProgramKey) == 20);
+static_assert(STAGE_COUNT >= VertexFormat::MAX_SETS, "an entry for each set that is copied");
 
 // The stages must have been analysed, and the combined matrix must be that of this draw.
 VertexProgramKey build_vertex_key(const PipelineState& state);

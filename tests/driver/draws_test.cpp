@@ -184,8 +184,9 @@ TEST_F(Draws, ProcessingNeedsRoomForWhatTheStateProduces) {
   EXPECT_FALSE(fits(PLAIN.with_set(2), SCREEN.with_set(2)));
 }
 
-// Stage 1 reads the set that stage 0 names, but stage 0 is off: stage 1 is the first to read it, and needs all of it.
-TEST_F(Draws, ProcessingFindsRoomForASetThatOnlyAStageThatIsOffNamedBefore) {
+// Stage 1 would generate three coordinates, but stage 0 ends the cascade: nothing is computed, so the vertex's set is
+// copied, and needs room for all of it.
+TEST_F(Draws, ProcessingFindsRoomForTheStagesBeforeTheFirstDisabledOneAlone) {
   const auto fits = [&](VertexFormat destination) {
     context.set_stream(vertex_buffer(100, PLAIN.with_set(2)));
     context.process_vertices({0, 0, 1, vertex_buffer(100, destination)});
@@ -194,7 +195,7 @@ TEST_F(Draws, ProcessingFindsRoomForASetThatOnlyAStageThatIsOffNamedBefore) {
   context.set_colour_rule(0, {StageOperation::DISABLE});
   context.set_alpha_rule(0, {StageOperation::DISABLE});
   context.set_colour_rule(1, {StageOperation::MODULATE});
-  context.set(1, StageState::COORDINATE_INDEX, 0);
+  context.set(1, StageState::COORDINATE_INDEX, CoordinateGeneration::POSITION);
   context.set(1, StageState::TRANSFORM_FLAGS, 2);
   EXPECT_TRUE(fits(SCREEN.with_set(2)));
   EXPECT_FALSE(fits(SCREEN.with_set(1)));

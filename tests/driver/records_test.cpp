@@ -166,17 +166,15 @@ Summary summary_of(const AttributeList& list) {
   return summary;
 }
 
-TEST(Attributes, EachStageGetsTheSetThatItNames) {
-  host::CommandBuffer commands;
-  commands.set(0, StageState::COORDINATE_INDEX, 1);
-  commands.set(1, StageState::COORDINATE_INDEX, 0x100);
-  commands.set(3, StageState::COORDINATE_INDEX, 0);
-  PipelineState state = state_after(commands);
+// The vertex lacks set 2, though it has a register.
+TEST(Attributes, EachSetGoesToItsRegister) {
+  PipelineState state;
   state.vertex_format =
       VertexFormat(PositionKind::FIXED).with_normal().with_specular().with_set(1).with_set(3, CoordinateFormat::FIXED);
 
-  const AttributeList list = build_vertex_attributes(state, {0, 1, 2, 3, {5, 6, PW_NO_SLOT, 4}}, nullptr, 0);
-  EXPECT_EQ(summary_of(list), (Summary{{0, 5, 3, 0}, {1, 4, 3, 12}, {3, 1, 4, 24}, {5, 5, 3, 32}, {4, 4, 1, 28}}));
+  const VertexInputs inputs = {0, 1, 2, 3, {5, 6, PW_NO_SLOT, 4}, {4, 5, 7, PW_NO_SLOT}};
+  const AttributeList list = build_vertex_attributes(state, inputs, nullptr, 0);
+  EXPECT_EQ(summary_of(list), (Summary{{0, 5, 3, 0}, {1, 4, 3, 12}, {3, 1, 4, 24}, {4, 4, 1, 28}, {5, 5, 3, 32}}));
   const VertexAttributeRecord& colour = list.records[2];
   EXPECT_TRUE(colour.stride == 44 && colour.element_size == 1 && colour.normalised && number_of(colour.order) == 0xc6);
 }

@@ -68,9 +68,8 @@ AttributeList build_vertex_attributes(const PipelineState& state, const VertexIn
   writer.add_position(inputs.position);
   writer.add_normal(inputs.normal);
   writer.add_colours(inputs.diffuse, inputs.specular);
-  for (uint32_t stage = 0; stage < STAGE_COUNT; ++stage) {
-    const int32_t slot = inputs.coordinates[stage];
-    const uint32_t set = state.stages[stage].coordinate_set;
+  for (uint32_t set = 0; set < VertexFormat::MAX_SETS; ++set) {
+    const int32_t slot = inputs.sets[set];
     const uint32_t count = coordinate_count(state.vertex_format, set);
     if (slot != PW_NO_SLOT && count != 0) writer.add_coordinates(slot, set, 0, count);
   }

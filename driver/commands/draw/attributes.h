@@ -17,7 +17,7 @@ struct AttributeList {
   uint32_t count = 0;
 };
 
-// What a vertex program reads: position, normal and colours, and for each stage the set that it names. What the vertex
+// What a vertex program reads: position, normal and colours, and each set that it has a register for. What the vertex
 // lacks gets no record. Index 0 stands for the base vertex, whose offset in bytes must fit an int32_t.
 AttributeList build_vertex_attributes(const PipelineState& state, const VertexInputs& inputs, PwVbo* stream,
                                       int32_t base_vertex);

@@ -12,8 +12,6 @@
 namespace tessu {
 namespace {
 
-constexpr uint32_t GENERATED_COORDINATES = 3;
-
 bool has_room_for_colours(const PipelineState& state, VertexFormat destination, bool copies) {
   const RenderStates& states = state.render_states;
   const VertexFormat source = state.vertex_format;
@@ -26,9 +24,20 @@ bool has_room_for_colours(const PipelineState& state, VertexFormat destination, 
 
 bool generates(const TextureStage& stage) { return stage.generation != CoordinateGeneration::NONE; }
 
-bool computes_coordinates(const TextureStage& stage) {
-  return stage.is_enabled() && (generates(stage) || stage.transform_count != 0);
-}
+// The stages that take part, as in a draw: those before the first whose colour is disabled, less those that are off.
+struct ActiveStages {
+  explicit ActiveStages(const PipelineState& state) {
+    for (const TextureStage& stage : state.stages) {
+      if (stage.colour.operation == StageOperation::DISABLE) break;
+      if (stage.is_enabled()) stages[count++] = &stage;
+    }
+  }
+  const TextureStage* const* begin() const { return stages; }
+  const TextureStage* const* end() const { return stages + count; }
+
+  const TextureStage* stages[STAGE_COUNT] = {};
+  uint32_t count = 0;
+};
 
 bool has_room_for_copied_sets(VertexFormat source, VertexFormat destination) {
   for (uint32_t set = 0; set < source.set_count(); ++set) {
@@ -38,24 +47,27 @@ bool has_room_for_copied_sets(VertexFormat source, VertexFormat destination) {
 }
 
 // Each stage takes the next set of the destination, unless it merely repeats what an earlier stage read.
-bool has_room_for_stages(const PipelineState& state, VertexFormat destination) {
+bool has_room_for_stages(const ActiveStages& active, VertexFormat source, VertexFormat destination) {
   uint32_t next_set = 0;
-  for (const TextureStage& stage : state.stages) {
-    const bool repeats = std::any_of(state.stages, &stage, [&](const TextureStage& earlier) {
-      return earlier.is_enabled() && earlier.coordinate_set == stage.coordinate_set;
+  for (const TextureStage* const* each = active.begin(); each != active.end(); ++each) {
+    const TextureStage& stage = **each;
+    const bool repeats = std::any_of(active.begin(), each, [&](const TextureStage* earlier) {
+      return earlier->coordinate_set == stage.coordinate_set;
     });
-    if (!stage.is_enabled() || (repeats && !computes_coordinates(stage))) continue;
+    if (repeats && !stage.computes_coordinates()) continue;
 
     const uint32_t room = coordinate_count(destination, next_set++);
     if (room == 0 || (generates(stage) && room < GENERATED_COORDINATES)) return false;
-    if (!repeats && room < coordinate_count(state.vertex_format, stage.coordinate_set)) return false;
+    if (!repeats && room < coordinate_count(source, stage.coordinate_set)) return false;
   }
   return true;
 }
 
 bool has_room_for_coordinates(const PipelineState& state, VertexFormat destination) {
-  return std::any_of(std::begin(state.stages), std::end(state.stages), computes_coordinates)
-             ? has_room_for_stages(state, destination)
+  const ActiveStages active(state);
+  const auto computes = [](const TextureStage* stage) { return stage->computes_coordinates(); };
+  return std::any_of(active.begin(), active.end(), computes)
+             ? has_room_for_stages(active, state.vertex_format, destination)
              : has_room_for_copied_sets(state.vertex_format, destination);
 }
 

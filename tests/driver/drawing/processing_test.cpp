@@ -1,6 +1,7 @@
 // Process-vertices, from commands to the words in the destination buffer.
 #include <algorithm>
 
+#include "compiler/include/bits.h"
 #include "driver/state/vertex_layout.h"
 #include "tests/driver/drawing/canvas.h"
 #include "tests/models/execution/seeds.h"
@@ -22,7 +23,9 @@ constexpr size_t LITERAL_REGISTERS = 14;
 constexpr size_t WRITES_THAT_ALWAYS_FIT = 12;
 
 size_t count_writes(const ProcessedVertex& vertex) {
-  return 1 + vertex.diffuse.has_value() + vertex.specular.has_value() + vertex.coordinates.size();
+  const auto written = std::count_if(vertex.coordinates.begin(), vertex.coordinates.end(),
+                                     [](const std::optional<float>& coordinate) { return coordinate.has_value(); });
+  return 1 + vertex.diffuse.has_value() + vertex.specular.has_value() + static_cast<size_t>(written);
 }
 
 // Goes through the words of a buffer, saying what each should be.
@@ -36,11 +39,11 @@ class WordChecker {
     if (format.has_specular()) expect_colour(vertex.specular);
     auto coordinate = vertex.coordinates.begin();
     for (uint32_t set = 0; set < format.set_count(); ++set) {
-      for (uint32_t c = 0; c < coordinate_count(format, set); ++c) {
-        if (coordinate == vertex.coordinates.end()) {
-          expect_untouched(1);
+      for (uint32_t c = 0; c < coordinate_count(format, set); ++c, ++coordinate) {
+        if (*coordinate) {
+          expect_number(**coordinate, format.set_format(set) == CoordinateFormat::FIXED);
         } else {
-          expect_number(*coordinate++, format.set_format(set) == CoordinateFormat::FIXED);
+          expect_untouched(1);
         }
       }
     }
@@ -115,11 +118,11 @@ TEST_P(SeededProcessing, WritesTheModelsVerticesInEitherNumberFormat) {
 
 INSTANTIATE_TEST_SUITE_P(, SeededProcessing, testing::Range(0, 2));
 
-// The position, both colours, and coordinates for the rest.
+// The position, both colours, and coordinates for the rest, from the first stage on.
 StateDescription with_writes(StateDescription state, uint32_t writes) {
   VertexFormat destination = VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_diffuse().with_specular();
   uint32_t coordinates = writes - 3;
-  for (uint32_t index = STAGE_COUNT; index-- > 0;) {
+  for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
     TextureStage& stage = state.stages[index];
     stage.colour.operation = StageOperation::MODULATE;
     stage.transform_count = std::min(coordinates, MAX_TRANSFORM_COUNT);
@@ -134,6 +137,88 @@ StateDescription with_writes(StateDescription state, uint32_t writes) {
   }
   state.processing = {true, false, destination};
   return state;
+}
+
+struct StageSetting {
+  uint32_t stage;
+  uint16_t set = 0;
+  CoordinateGeneration generation = CoordinateGeneration::NONE;
+  uint32_t count = 0;
+  bool scrolls = false;  // Else its matrix is the identity.
+};
+
+// The vertex has a set of two and one of one 16.16 number; each stage named is modulated, all others are disabled.
+// The words are those of the destination's sets, which start out as UNTOUCHED.
+struct CoordinateCase {
+  const char* name;
+  ProcessMode mode;
+  VertexFormat destination;
+  std::vector<StageSetting> stages;
+  std::vector<uint32_t> words;
+};
+
+TEST_F(Processing, WritesTheCoordinatesThatTheStagesGiveTheDestinationsSets) {
+  constexpr VertexFormat SCREEN(PositionKind::TRANSFORMED_FLOAT);
+  constexpr CoordinateFormat FIXED = CoordinateFormat::FIXED;
+  constexpr auto POSITION = CoordinateGeneration::POSITION;
+  constexpr size_t POSITION_WORDS = 4;
+  const auto fixed = [](float value) { return static_cast<uint32_t>(value * 0x10000); };
+  const Vertex vertex = {{0.125f, 0.25f, 0.5f, 1}, {}, {}, {}, {{0.25f, 0.5f, 0, 1}, {0.75f, 0, 0, 1}}};
+  Matrix scroll = IDENTITY_MATRIX;
+  scroll.m[3][0] = 1;
+  scroll.m[3][1] = 2;
+
+  const CoordinateCase cases[] = {
+      {"every set is copied while nothing is computed",
+       ProcessMode::COPY_ALL,
+       SCREEN.with_set(2).with_set(1),
+       {{0}},
+       {bits_of(0.25f), bits_of(0.5f), bits_of(0.75f)}},
+      // Stage 2 would generate, but stage 1 ended the cascade. A copy into 16.16 is converted, and a coordinate
+      // beyond those of the vertex's set stays.
+      {"stages after a disabled one do not count",
+       ProcessMode::COPY_ALL,
+       SCREEN.with_set(3, FIXED).with_set(1),
+       {{0, 1}, {2, 2, POSITION, 2}},
+       {fixed(0.25f), fixed(0.5f), UNTOUCHED, bits_of(0.75f)}},
+      // Stage 0 copies set 0; stage 1 reads it again and transforms it; stage 2 generates three coordinates.
+      {"each stage that computes, or reads a new set, takes the next set",
+       ProcessMode::COPY_ALL,
+       SCREEN.with_set(2).with_set(2).with_set(3),
+       {{0}, {1, 0, {}, 2, true}, {2, 0, POSITION}},
+       {bits_of(0.25f), bits_of(0.5f), bits_of(1.25f), bits_of(2.5f), bits_of(0.125f), bits_of(0.25f), bits_of(0.5f)}},
+      {"without copies, only the computed sets are written",
+       ProcessMode::COMPUTED_ONLY,
+       SCREEN.with_set(2).with_set(2).with_set(3),
+       {{0}, {1, 0, {}, 2, true}, {2, 0, POSITION}},
+       {UNTOUCHED, UNTOUCHED, bits_of(1.25f), bits_of(2.5f), bits_of(0.125f), bits_of(0.25f), bits_of(0.5f)}},
+      {"a count applies the identity too",
+       ProcessMode::COMPUTED_ONLY,
+       SCREEN.with_set(2).with_set(1),
+       {{0, 0, {}, 2}},
+       {bits_of(0.25f), bits_of(0.5f), UNTOUCHED}},
+  };
+  for (const CoordinateCase& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    StateDescription state;
+    state.vertex_format = VertexFormat(PositionKind::FLOAT).with_set(2).with_set(1, FIXED);
+    for (const StageSetting& setting : tried.stages) {
+      TextureStage& stage = state.stages[setting.stage];
+      stage.colour.operation = StageOperation::MODULATE;
+      stage.coordinate_set = setting.set;
+      stage.generation = setting.generation;
+      stage.transform_count = setting.count;
+      if (setting.scrolls) stage.transform = scroll;
+    }
+    state.processing = {true, tried.mode == ProcessMode::COMPUTED_ONLY, tried.destination};
+    canvas.set_up(state, {vertex});
+    const size_t stride = vertex_stride(tried.destination) / VERTEX_WORD_SIZE;
+    const Resource destination = canvas.create_vertices(tried.destination, std::vector<uint32_t>(stride, UNTOUCHED));
+    canvas.process_vertices({0, 0, 1, destination, tried.mode});
+    EXPECT_EQ(canvas.submit(), Result::OK);
+    const std::vector<uint32_t> words = canvas.read_buffer<uint32_t>(destination);
+    EXPECT_EQ(std::vector<uint32_t>(words.begin() + POSITION_WORDS, words.end()), tried.words);
+  }
 }
 
 TEST_F(Processing, IsRefusedWhenTheLiteralRegistersRunOut) {

@@ -1,5 +1,6 @@
 #include "tests/fixedfunction/programs/comparison.h"
 
+#include "tests/models/fixedfunction/algebra.h"
 #include "tests/models/fixedfunction/geometry.h"
 #include "tests/models/fixedfunction/random_state.h"
 #include "tests/models/fixedfunction/reference_model.h"
@@ -52,7 +53,9 @@ std::map<MemoryAddress, LaneValues> expected_memory(VertexFormat destination, co
   place(processed.position);
   if (destination.has_diffuse()) place(processed.diffuse);
   if (destination.has_specular()) place(processed.specular);
-  for (const float coordinate : processed.coordinates) place(Vector4{coordinate, coordinate, coordinate, coordinate});
+  for (const std::optional<float>& coordinate : processed.coordinates) {
+    place(coordinate ? std::optional<Vector4>(algebra::splat(*coordinate)) : std::nullopt);
+  }
   return memory;
 }
 

@@ -66,7 +66,7 @@ TEST(StageUsage, CoversAllThatTheCodeReads) {
   }
 }
 
-TEST(StageUsage, ADisabledColourEndsTheCascadeOfADrawButNotOfProcessing) {
+TEST(StageUsage, ADisabledColourEndsTheCascadeOfADrawAndOfProcessing) {
   StateDescription description;
   for (TextureStage& stage : description.stages) {
     test::modulate_texture(stage);
@@ -74,17 +74,21 @@ TEST(StageUsage, ADisabledColourEndsTheCascadeOfADrawButNotOfProcessing) {
   }
   description.stages[1].colour.operation = Operation::DISABLE;
   description.stages[1].alpha = combiner(Operation::SELECT_ARGUMENT_1, TEXTURE);
-  const PipelineState drawn = analysed(description);
-  EXPECT_EQ(build_pixel_key(drawn).active_stages, 1);
-  const VertexProgramKey vertex = build_vertex_key(drawn);
-  for (uint32_t stage = 1; stage < STAGE_COUNT; ++stage) {
-    EXPECT_EQ(flags_of(drawn.stages[stage].usage), "idle") << stage;
-    EXPECT_FALSE(vertex.stages[stage].has_coordinates) << stage;
+  // Processing samples nothing: there a stage takes part without its texture.
+  description.stages[0].has_texture = false;
+  for (const bool processing : {false, true}) {
+    description.processing = {processing, false, VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_set(2)};
+    const PipelineState analysis = analysed(description);
+    EXPECT_EQ(analysis.stages[0].usage.active, processing);
+    const VertexProgramKey vertex = build_vertex_key(analysis);
+    for (uint32_t stage = 1; stage < STAGE_COUNT; ++stage) {
+      EXPECT_EQ(flags_of(analysis.stages[stage].usage), "idle") << stage;
+      EXPECT_FALSE(vertex.stages[stage].has_coordinates) << stage;
+    }
   }
-
-  description.processing = {true, false, VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_set(2).with_set(2)};
-  const PipelineState processed = analysed(description);
-  for (const TextureStage& stage : processed.stages) EXPECT_TRUE(stage.usage.active);
+  description.stages[0].has_texture = true;
+  description.processing = {};
+  EXPECT_EQ(build_pixel_key(analysed(description)).active_stages, 1);
 }
 
 TEST(StageUsage, AnOperationThatIsNotOfferedKeepsTheLastArithmetic) {
@@ -168,13 +172,13 @@ TEST(Keys, ProcessedValuesGoToTheirOwnAttributes) {
   description.processing = {
       true, false,
       VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_diffuse().with_specular().with_set(3).with_set(1)};
-  for (const int stage : {1, 3}) {
+  for (const int stage : {0, 1}) {
     test::modulate_texture(description.stages[stage]);
     description.stages[stage].transform_count = 2;
   }
   const VertexProgramKey key = build_vertex_key(analysed(description));
-  const std::vector<int> slots = {key.stream.diffuse_slot,      key.stream.specular_slot, key.stages[1].first_slot,
-                                  key.stages[1].streamed_count, key.stages[3].first_slot, key.stages[3].streamed_count};
+  const std::vector<int> slots = {key.stream.diffuse_slot,      key.stream.specular_slot, key.stages[0].first_slot,
+                                  key.stages[0].streamed_count, key.stages[1].first_slot, key.stages[1].streamed_count};
   EXPECT_EQ(slots, (std::vector<int>{StreamKey::NOT_WRITTEN, 2, 3, 2, 6, 1}));
 }
 

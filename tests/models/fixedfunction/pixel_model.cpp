@@ -136,10 +136,11 @@ bool is_stage_active(const PipelineState& state, uint32_t index) {
   const TextureStage& stage = state.stages[index];
   // Both halves are disabled, or neither has ever been set.
   if (stage.colour.operation == stage.alpha.operation && stage.colour.operation <= Operation::DISABLE) return false;
-  if (state.processing.active) return stage.transform_count != 0;
-  // The blending cascade stops at the first stage whose colour is disabled.
+  // The cascade stops at the first stage whose colour is disabled, in processing as in a draw.
   const auto ends_cascade = [](const TextureStage& earlier) { return earlier.colour.operation == Operation::DISABLE; };
   if (std::any_of(state.stages, state.stages + index + 1, ends_cascade)) return false;
+  // Processing samples nothing, so a missing texture does not matter there.
+  if (state.processing.active) return true;
   return stage.has_texture || !(depends_on_texture(stage.colour) || depends_on_texture(stage.alpha));
 }
 

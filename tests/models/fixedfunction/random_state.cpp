@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "driver/state/vertex_layout.h"
 #include "tests/models/fixedfunction/algebra.h"
@@ -230,15 +231,14 @@ class StateMaker {
     const VertexFormat vertex = state_.vertex_format;
     const int sets = vertex.set_count() == 0 || random_.chance(10) ? VertexFormat::MAX_SETS : vertex.set_count();
     stage.coordinate_set = static_cast<uint16_t>(random_.below(sets));
-    if (random_.chance(40))
+    // A mesh whose coordinates are neither generated nor transformed is processed into a copy of its sets.
+    if (!plain_stages_ && random_.chance(40))
       stage.generation = random_.pick({Generation::NORMAL, Generation::POSITION, Generation::REFLECTION});
-    stage.transform_count = random_.between(0, MAX_TRANSFORM_COUNT);
+    stage.transform_count = plain_stages_ ? 0 : random_.between(0, MAX_TRANSFORM_COUNT);
 
-    // Process-vertices wants room for all that the stage might write, and writes as many as the count says.
     const uint32_t in_set = coordinate_count(vertex, stage.coordinate_set);
     const bool generated = stage.generation != Generation::NONE && !vertex.is_pretransformed();
     const uint32_t available = generated ? MAX_TRANSFORM_COUNT : in_set;
-    if (state_.processing.active) stage.transform_count = std::max({stage.transform_count, available, 1u});
 
     const bool transformed = coin();
     const bool has_divisor = stage.transform_count <= available || (transformed && !vertex.is_pretransformed());
@@ -249,10 +249,13 @@ class StateMaker {
   void choose_stages() {
     set(RenderState::TEXTURE_FACTOR, random_.bits());
     const int percent_enabled = random_.pick({20, 50, 90});
+    plain_stages_ = state_.processing.active && random_.chance(30);
     for (TextureStage& stage : state_.stages) {
       stage.has_texture = random_.chance(85);
       if (!random_.chance(percent_enabled)) continue;
       stage.colour = combiner();
+      // Processing, too, ends with the first disabled colour, and the stages after it may hold anything.
+      if (state_.processing.active && random_.chance(15)) stage.colour.operation = Operation::DISABLE;
       // The alpha half does not offer the dot product.
       do {
         stage.alpha = combiner();
@@ -260,6 +263,44 @@ class StateMaker {
       if (random_.chance(10)) stage.alpha.operation = Operation::DISABLE;
       choose_coordinates(stage);
     }
+  }
+
+  // Room for all that is written, now and then more: what lies beyond is left as it was.
+  uint32_t room_for(uint32_t written) {
+    const uint32_t room = std::max(written, 1u);
+    return room < MAX_TRANSFORM_COUNT && random_.chance(20) ? room + 1 : room;
+  }
+
+  // A set for each stage that process-vertices gives one, or for each set of the vertex that it copies.
+  VertexFormat with_sets(VertexFormat destination, bool copies) {
+    const PipelineState state = pipeline_state_of(state_);
+    const VertexFormat source = state_.vertex_format;
+    std::vector<uint32_t> active;
+    for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
+      if (is_stage_active(state, index)) active.push_back(index);
+    }
+    const auto computes = [&](uint32_t index) { return computes_coordinates(state_.stages[index]); };
+    if (copies && std::none_of(active.begin(), active.end(), computes)) {
+      for (uint32_t set = 0; set < source.set_count(); ++set) {
+        destination = destination.with_set(room_for(coordinate_count(source, set)), set_format());
+      }
+    } else {
+      std::vector<uint32_t> named;
+      for (const uint32_t index : active) {
+        const TextureStage& stage = state_.stages[index];
+        const bool named_before = std::find(named.begin(), named.end(), stage.coordinate_set) != named.end();
+        named.push_back(stage.coordinate_set);
+        if (named_before && !computes(index)) continue;
+        uint32_t written = named_before ? 0 : coordinate_count(source, stage.coordinate_set);
+        if (stage.generation != CoordinateGeneration::NONE) written = GENERATED_COORDINATES;
+        destination = destination.with_set(room_for(std::max(written, stage.transform_count)), set_format());
+      }
+    }
+    // A set that nothing is written to.
+    if (destination.set_count() < VertexFormat::MAX_SETS && random_.chance(10)) {
+      destination = destination.with_set(random_.between(1, MAX_TRANSFORM_COUNT), set_format());
+    }
+    return destination;
   }
 
   void choose_destination() {
@@ -274,21 +315,12 @@ class StateMaker {
                                                        : PositionKind::TRANSFORMED_FLOAT);
     if (needs_diffuse || random_.chance(30)) destination = destination.with_diffuse();
     if (needs_specular || random_.chance(30)) destination = destination.with_specular();
-    bool any_stage = false;
-    for (const TextureStage& stage : state_.stages) {
-      if (!stage.is_enabled()) continue;
-      any_stage = true;
-      if (copies || computes_coordinates(stage))
-        destination = destination.with_set(stage.transform_count, set_format());
-    }
-    for (uint32_t set = 0; copies && !any_stage && set < source.set_count(); ++set) {
-      destination = destination.with_set(coordinate_count(source, set));
-    }
-    state_.processing = {true, !copies, destination};
+    state_.processing = {true, !copies, with_sets(destination, copies)};
   }
 
   Random& random_;
   StateDescription state_;
+  bool plain_stages_ = false;
 };
 
 StateDescription usable_state(Random& random, bool processes_vertices) {

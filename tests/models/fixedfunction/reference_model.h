@@ -24,7 +24,8 @@ bool is_stage_active(const PipelineState& state, uint32_t stage);
 // Whether the stage's coordinates matter: it samples with them, or process-vertices writes them.
 bool needs_coordinates(const PipelineState& state, uint32_t stage);
 
-// Whether the stage generates or transforms its coordinates, and does not just pass them on.
+// Whether the stage generates or transforms its coordinates, and does not just pass them on. A count applies the
+// matrix, whatever it holds.
 bool computes_coordinates(const TextureStage& stage);
 
 // The channel by which a stage divides its coordinates, if it divides them at all.

@@ -42,7 +42,7 @@ struct ProcessedVertex {
   Vector4 position{};
   std::optional<Vector4> diffuse;
   std::optional<Vector4> specular;
-  std::vector<float> coordinates;  // Of all sets, in order.
+  std::vector<std::optional<float>> coordinates;  // Of each set of the destination in turn.
 };
 
 }  // namespace tessu::test

@@ -1,7 +1,10 @@
 // The reference model's vertex half: transform, lighting, vertex fog, texture coordinates and process-vertices.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
+#include "driver/state/vertex_layout.h"
 #include "tests/models/fixedfunction/algebra.h"
 #include "tests/models/fixedfunction/geometry.h"
 #include "tests/models/fixedfunction/reference_model.h"
@@ -123,13 +126,76 @@ Vector4 screen_position(const PipelineState& state, const Vector4& clip) {
   return with_w(to_screen(state.viewport, clip * (1 / clip[3])), w);
 }
 
+// The coordinates of the destination, set after set. Each set is written as far as it reaches, and no further.
+class DestinationSets {
+ public:
+  explicit DestinationSets(VertexFormat format) : format_(format) {
+    for (uint32_t set = 0; set < format.set_count(); ++set) {
+      starts_.push_back(words_.size());
+      words_.resize(words_.size() + coordinate_count(format, set));
+    }
+  }
+
+  void write(uint32_t set, const Vector4& value, uint32_t count) {
+    if (set >= format_.set_count()) return;
+    for (uint32_t c = 0; c < std::min(count, coordinate_count(format_, set)); ++c) words_[starts_[set] + c] = value[c];
+  }
+
+  std::vector<std::optional<float>> words() const { return words_; }
+
+ private:
+  const VertexFormat format_;
+  std::vector<size_t> starts_;
+  std::vector<std::optional<float>> words_;
+};
+
+// As many as a generated set has where no count says otherwise.
+constexpr uint32_t GENERATED_COORDINATES = 3;
+
+// Without a transform or a generation, the destination's sets match the vertex's, and each is copied. Otherwise the
+// stages that take part get the destination's sets in turn: one that computes gets the next set for what it computes,
+// one that reads a set that no stage before it named gets the next for a copy of it, and the others get none. Without
+// copies only what is computed is written.
+std::vector<std::optional<float>> processed_coordinates(const PipelineState& state, const Vertex& vertex,
+                                                        const ShadedVertex& shaded) {
+  const VertexFormat source = state.vertex_format;
+  const bool copies = !state.processing.computed_only;
+  DestinationSets destination(state.processing.destination);
+  std::vector<uint32_t> active;
+  for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
+    if (is_stage_active(state, index)) active.push_back(index);
+  }
+  const auto computes = [&](uint32_t index) { return computes_coordinates(state.stages[index]); };
+
+  if (std::none_of(active.begin(), active.end(), computes)) {
+    for (uint32_t set = 0; copies && set < source.set_count(); ++set) {
+      destination.write(set, vertex.set(set), coordinate_count(source, set));
+    }
+    return destination.words();
+  }
+
+  uint32_t next_set = 0;
+  std::vector<uint32_t> named;
+  for (const uint32_t index : active) {
+    const TextureStage& stage = state.stages[index];
+    const bool named_before = std::find(named.begin(), named.end(), stage.coordinate_set) != named.end();
+    named.push_back(stage.coordinate_set);
+    if (computes(index)) {
+      const uint32_t count = stage.transform_count != 0 ? stage.transform_count : GENERATED_COORDINATES;
+      destination.write(next_set++, shaded.coordinates[index], count);
+    } else if (!named_before) {
+      const uint32_t set = next_set++;
+      if (copies)
+        destination.write(set, vertex.set(stage.coordinate_set), coordinate_count(source, stage.coordinate_set));
+    }
+  }
+  return destination.words();
+}
+
 }  // namespace
 
 bool computes_coordinates(const TextureStage& stage) {
-  const auto same_row = [](const auto& a, const auto& b) { return std::equal(a, a + 4, b); };
-  return stage.generation != CoordinateGeneration::NONE ||
-         (stage.transform_count != 0 &&
-          !std::equal(stage.transform.m, stage.transform.m + 4, IDENTITY_MATRIX.m, same_row));
+  return stage.generation != CoordinateGeneration::NONE || stage.transform_count != 0;
 }
 
 ShadedVertex shade_vertex(const PipelineState& state, const Vertex& vertex) {
@@ -167,11 +233,7 @@ ProcessedVertex process_vertex(const PipelineState& state, const Vertex& vertex)
   if (fog_kind(state) == FogKind::VERTEX && state.processing.destination.has_specular()) {
     processed.specular = with_w(shaded.specular, shaded.fog_factor);
   }
-  for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
-    const TextureStage& stage = state.stages[index];
-    if (!is_stage_active(state, index) || !(copies || computes_coordinates(stage))) continue;
-    for (uint32_t c = 0; c < stage.transform_count; ++c) processed.coordinates.push_back(shaded.coordinates[index][c]);
-  }
+  processed.coordinates = processed_coordinates(state, vertex, shaded);
   return processed;
 }
 

@@ -70,6 +70,7 @@ Environment GeneratedPrograms::vertex_environment(const Vertex& input) const {
   feed(inputs.specular, input.specular);
   for (uint32_t stage = 0; stage < STAGE_COUNT; ++stage)
     feed(inputs.coordinates[stage], input.set(state.stages[stage].coordinate_set));
+  for (uint32_t set = 0; set < VertexFormat::MAX_SETS; ++set) feed(inputs.sets[set], input.set(set));
   environment.inputs[{Usage::INDEX, il::VERTEX_INDEX_REGISTER}] = {};
   environment.inputs[{Usage::INDEX, il::STREAM_INDEX_REGISTER}] = {};
   return environment;
