@@ -265,6 +265,11 @@ class StateMaker {
     }
   }
 
+  // The number format is drawn after the count, whichever argument a compiler evaluates first.
+  VertexFormat with_set_of(VertexFormat format, uint32_t coordinates) {
+    return format.with_set(coordinates, set_format());
+  }
+
   // Room for all that is written, now and then more: what lies beyond is left as it was.
   uint32_t room_for(uint32_t written) {
     const uint32_t room = std::max(written, 1u);
@@ -282,7 +287,7 @@ class StateMaker {
     const auto computes = [&](uint32_t index) { return computes_coordinates(state_.stages[index]); };
     if (copies && std::none_of(active.begin(), active.end(), computes)) {
       for (uint32_t set = 0; set < source.set_count(); ++set) {
-        destination = destination.with_set(room_for(coordinate_count(source, set)), set_format());
+        destination = with_set_of(destination, room_for(coordinate_count(source, set)));
       }
     } else {
       std::vector<uint32_t> named;
@@ -293,12 +298,12 @@ class StateMaker {
         if (named_before && !computes(index)) continue;
         uint32_t written = named_before ? 0 : coordinate_count(source, stage.coordinate_set);
         if (stage.generation != CoordinateGeneration::NONE) written = GENERATED_COORDINATES;
-        destination = destination.with_set(room_for(std::max(written, stage.transform_count)), set_format());
+        destination = with_set_of(destination, room_for(std::max(written, stage.transform_count)));
       }
     }
     // A set that nothing is written to.
     if (destination.set_count() < VertexFormat::MAX_SETS && random_.chance(10)) {
-      destination = destination.with_set(random_.between(1, MAX_TRANSFORM_COUNT), set_format());
+      destination = with_set_of(destination, random_.between(1, MAX_TRANSFORM_COUNT));
     }
     return destination;
   }
