@@ -174,8 +174,8 @@ TEST_F(Processing, WritesTheCoordinatesThatTheStagesGiveTheDestinationsSets) {
        SCREEN.with_set(2).with_set(1),
        {{0}},
        {bits_of(0.25f), bits_of(0.5f), bits_of(0.75f)}},
-      // Stage 2 would generate, but stage 1 ended the cascade. A copy into 16.16 is converted, and a coordinate
-      // beyond those of the vertex's set stays.
+      // Stage 2 would generate, but stage 1 ended the cascade; stage 0 reads set 1, and still each set goes to its
+      // own. A copy into 16.16 is converted, and a coordinate beyond those of the vertex's set stays.
       {"stages after a disabled one do not count",
        ProcessMode::COPY_ALL,
        SCREEN.with_set(3, FIXED).with_set(1),
