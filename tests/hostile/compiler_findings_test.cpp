@@ -57,6 +57,11 @@ const Finding FINDINGS[] = {
     // No number is greater than or equal to a NaN, so the loop runs its pass.
     {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; def c32, 0, 1, 0xffffffff, 0.5; mov r3, t2;"
      "loop(1); breakif_ge t0, c32.z; call 1; endloop; mov colour0, r3; endmain; func 1; mov r3, t0; endfunc; end"},
+    // The wide flag on r3, the last source of the raw add, announces no word: arrays, buffers and memory alone take the
+    // high half of their number from the word after the token, here the next add's. When the reader took that word
+    // up, the rest of the next add read as an arc sine of r3.z.
+    {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r3, t0; mov r4, t1;"
+     "raw 3, 0x40004, 0x40004, 0x80040003; add r4, r4, r3.z; mov colour0, r4; end"},
 };
 
 // Valid programs that once did not compile. A compile that fails is no fault to the fuzzer, so these run here.

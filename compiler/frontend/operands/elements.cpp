@@ -29,7 +29,7 @@ IrOperand indexed_storage(Translation& translation, const InputOperand& source) 
   if (source.second && source.index) return load_address_register(translation, source);
   if (source.type == Type::THIS_BUFFER) return {RegisterFile::CB, translation.target.traits.special_register_number};
 
-  IrOperand storage = named_register(translation, source);
+  IrOperand storage = named_array(translation, source);
   if (source.type == Type::CONSTANT_BUFFER) {
     storage.number += translation.resource_bases().constant_buffer;
     mark_constant_buffer_used(translation.unit.compiler(), storage.number);
@@ -87,7 +87,7 @@ IrOperand translate_indexed_source(Translation& translation, const InputOperand&
 }
 
 void write_element(Translation& translation, const InputOperand& destination, const IrOperand& value, Lanes lanes) {
-  const IrOperand storage = named_register(translation, destination);
+  const IrOperand storage = named_array(translation, destination);
   IrInstruction& write = translation.code.make(Opcode::INDEXED_WRITE, into(storage, lanes), {value});
   write.index.array = storage.number;
   place_indexed_access(translation, write, INDEX_SOURCE, destination);

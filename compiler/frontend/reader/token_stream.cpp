@@ -28,6 +28,12 @@ il::Token TokenStream::next_input_token() {
   return program_.tokens[position_ - 1];
 }
 
+il::Token TokenStream::following_token() {
+  const il::Token token = next_input_token();
+  seek(position_ - 1);
+  return token;
+}
+
 void TokenStream::discard(uint32_t count) {
   const uint32_t limit = program_.capacity != 0 ? program_.capacity : UINT32_MAX;
   if (uint64_t{position_} + count > limit) compiler_->abort(ErrorCode::MALFORMED_PROGRAM);
@@ -52,9 +58,10 @@ il::OperandToken TokenStream::read_register(IndexPart& part, std::optional<il::T
   part.type = token.type;
   part.number = token.number;
   if (token.has_wide_number) {
-    part.number = static_cast<int>(LowHalf::encode(token.number) | HighHalf::encode(next_input_token()));
+    const uint32_t number = LowHalf::encode(token.number) | HighHalf::encode(following_token());
     // No file is that large, and rows and bases are added to the number.
-    if (part.number > INT32_MAX / 2) compiler_->abort(ErrorCode::MALFORMED_PROGRAM);
+    if (number > INT32_MAX / 2) compiler_->abort(ErrorCode::MALFORMED_PROGRAM);
+    part.wide_number = static_cast<int>(number);
   }
   if (token.has_modifier) modifier = next_input_token();
   read_addressing(token, part);

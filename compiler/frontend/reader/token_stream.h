@@ -28,6 +28,8 @@ class TokenStream {
 
  private:
   il::Token next_input_token();
+  // The word after the one just read, which stays unread.
+  il::Token following_token();
   void discard(uint32_t count);
   void read_operand(InputOperand& operand);
   il::OperandToken read_register(IndexPart& part, std::optional<il::Token>& modifier);

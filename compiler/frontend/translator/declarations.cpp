@@ -133,7 +133,7 @@ void keep_opcode_122_control(Translation& translation, const InputInstruction& i
 void declare_array(Translation& translation, const InputInstruction& input) {
   ShaderUnit& unit = translation.unit;
   const InputOperand& operand = input.sources[0];
-  IrOperand array = named_register(translation, operand);
+  IrOperand array = named_array(translation, operand);
   const int size = operand.immediate.value_or(-1);
   if (size < 0 || size > MAX_ARRAY_SIZE || array.number < 0 || array.number > MAX_ARRAY_NUMBER) {
     unit.abort(ErrorCode::MALFORMED_PROGRAM);

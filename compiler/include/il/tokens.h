@@ -89,7 +89,7 @@ struct OperandToken {
   Addressing addressing = Addressing::DIRECT;
   bool two_dimensional = false;
   bool has_immediate = false;
-  bool has_wide_number = false;  // The low half of the next word is the high half of the number.
+  bool has_wide_number = false;  // The low half of the word after this one is the high half of an array's number.
 
   using Number = BitField<0, 16, int16_t>;
   using Type = BitField<16, 6, RegisterType>;
