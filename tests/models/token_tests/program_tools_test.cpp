@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/models/tokens/assembler.h"
 #include "tests/models/tokens/interpreter.h"
 #include "tests/models/tokens/printer.h"
@@ -85,6 +87,14 @@ TEST(Shrinker, KeepsOnlyWhatTheFailureNeeds) {
       "add_x2 r2.xy, -|r0.yx|, r1; endif; endloop; mov position, r2; endmain; func 1; mov t0, r0; endfunc");
   EXPECT_EQ(print_tokens(shrink(tokens, still_fails)),
             "vs\nmov r0, v0.w\nmov_x2 r2.xy, -|r0.yxxx|\nmov position0, r2\nend\n");
+}
+
+// A failure may hang on bits of an operand token that announce no word, such as the wide flag on r3 here.
+TEST(Shrinker, KeepsTheBitsThatNoFieldOfAnOperandNames) {
+  constexpr il::Token MARKED = 0x80040003;
+  const auto still_fails = [&](const Tokens& tokens) { return std::count(tokens.begin(), tokens.end(), MARKED) == 1; };
+  const Tokens tokens = assemble("vs; mov r3, v0; raw 3, 0x40004, 0x40004, 0x80040003; mov position, r4");
+  EXPECT_EQ(print_tokens(shrink(tokens, still_fails)), "vs\nraw 0x47, 0x40004, 0x80040003\nend\n");
 }
 
 }  // namespace

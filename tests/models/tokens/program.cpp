@@ -21,26 +21,33 @@ class Cursor {
   size_t position_;
 };
 
+il::Addressing addressing_of(const Operand& operand) {
+  if (operand.relative) return il::Addressing::RELATIVE;
+  return operand.index.empty() ? il::Addressing::DIRECT : il::Addressing::INDEXED;
+}
+
+// The operand token without its other bits.
+il::Token named_part(const Operand& operand) {
+  return il::OperandToken{operand.type,           operand.number,          operand.modifier.has_value(),
+                          addressing_of(operand), !operand.second.empty(), operand.immediate.has_value()}
+      .encode();
+}
+
 Operand decode_operand(Cursor& cursor) {
-  const auto token = il::OperandToken::decode(cursor.take());
+  const il::Token word = cursor.take();
+  const auto token = il::OperandToken::decode(word);
   Operand operand{token.type, token.number};
   if (token.has_modifier) operand.modifier = cursor.take();
   if (token.addressing == il::Addressing::RELATIVE) operand.relative = il::RelativeToken::decode(cursor.take());
   if (token.addressing == il::Addressing::INDEXED) operand.index.push_back(decode_operand(cursor));
   if (token.has_immediate) operand.immediate = static_cast<int32_t>(cursor.take());
   if (token.two_dimensional) operand.second.push_back(decode_operand(cursor));
+  operand.other_bits = word ^ named_part(operand);
   return operand;
 }
 
-il::Addressing addressing_of(const Operand& operand) {
-  if (operand.relative) return il::Addressing::RELATIVE;
-  return operand.index.empty() ? il::Addressing::DIRECT : il::Addressing::INDEXED;
-}
-
 void encode_operand(const Operand& operand, Tokens& tokens) {
-  const il::OperandToken token{operand.type,           operand.number,          operand.modifier.has_value(),
-                               addressing_of(operand), !operand.second.empty(), operand.immediate.has_value()};
-  tokens.push_back(token.encode());
+  tokens.push_back(named_part(operand) | operand.other_bits);
   if (operand.modifier) tokens.push_back(*operand.modifier);
   if (operand.relative) tokens.push_back(operand.relative->encode());
   for (const Operand& index : operand.index) encode_operand(index, tokens);

@@ -20,6 +20,7 @@ struct Operand {
   std::vector<Operand> index;  // At most one: the register that holds an integer index.
   std::optional<int32_t> immediate;
   std::vector<Operand> second;  // At most one: the second dimension.
+  il::Token other_bits = 0;     // Of the operand token, beyond those that say which words follow it.
 
   il::SourceModifier source_modifier() const;
   il::DestinationModifier destination_modifier() const;
