@@ -62,6 +62,9 @@ const Finding FINDINGS[] = {
     // up, the rest of the next add read as an arc sine of r3.z.
     {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r3, t0; mov r4, t1;"
      "raw 3, 0x40004, 0x40004, 0x80040003; add r4, r4, r3.z; mov colour0, r4; end"},
+    // A label given twice names its first body, at which a call's search from the start of the program stops.
+    {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r1, t2; call 1; mov r4, r1;"
+     "mov colour0, r4; endmain; func 1; mov r1, t0; endfunc; func 1; endfunc; end"},
 };
 
 // Valid programs that once did not compile. A compile that fails is no fault to the fuzzer, so these run here.

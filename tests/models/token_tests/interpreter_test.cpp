@@ -95,6 +95,7 @@ TEST(Interpreter, FollowsTheFlowOfControl) {
        "func 4; add r0.x, r0, v0.1;"
        "loop; if_gt r0.y, c4.w; return; endif; endloop; add r0.y, r0, v0.1; endfunc"},
       {"call 1", {41, 9, 9, 9}, "func 1; add r0.x, r0, v0.1; call 1; endfunc"},
+      {"call 2", {1, 9, 9, 9}, "func 2; mov r0.x, v0; endfunc; func 2; mov r0.y, v0; endfunc"},
   });
 }
 

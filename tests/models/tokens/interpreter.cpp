@@ -57,14 +57,15 @@ class Interpreter {
     return *value;
   }
 
-  // Declarations and definitions hold for the whole program, wherever they stand.
+  // Declarations and definitions hold for the whole program, wherever they stand. A label that is given twice names
+  // its first body: a call looks for it from the start of the program.
   void prepare() {
     const auto closers = match_blocks(code_);
     if (!closers) fail("the blocks do not nest");
     closers_ = *closers;
     for (size_t position = 0; position < code_.size(); ++position) {
       current_ = &code_[position];
-      if (current_->opcode == Opcode::SUBROUTINE) labels_[current_->words[0]] = position;
+      if (current_->opcode == Opcode::SUBROUTINE) labels_.emplace(current_->words[0], position);
       if (is_declaration(current_->opcode)) declare(*current_);
     }
   }
