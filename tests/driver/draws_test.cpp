@@ -71,7 +71,7 @@ TEST_F(Draws, IndexedOnesStayWithinBothBuffersAndStartAtTheBaseVertex) {
       {{Type::TRIANGLE_LIST, -3, 10, 3, 1, 3}, "pw_primitive_drawelements(4, 1, 3, 3)"},
       {{Type::POINT_LIST, 0, 1, 6, 0, 0}, "pw_primitive_drawelements(0, 1, 6, 0)"},
       {{Type::TRIANGLE_LIST, 0, 1, 4, 1, 0}},
-      {{Type::LINE_LIST, 0, 1, 0, 0x80000000, 0}},
+      {{Type::LINE_LIST, 0, 1, 0, 0x80000000, 0}, "pw_primitive_drawelements(1, 1, 0, 6)"},
       {{Type::POINT_LIST, 4, 6, 0, 1, 1}},
       {{Type::POINT_LIST, -1, 1, 0, 1, 0}},
       {{Type::POINT_LIST, 1, 0xffffffff, 0, 1, 0}},
@@ -83,6 +83,36 @@ TEST_F(Draws, IndexedOnesStayWithinBothBuffersAndStartAtTheBaseVertex) {
     expect_draw(tried.call);
     if (!tried.call) continue;
     EXPECT_EQ(live_contexts().back()->bindings.attachments.at(0).attribute.offset, 12 * tried.draw.base_vertex);
+  }
+}
+
+// The fixture's buffer holds 6 indices.
+TEST_F(Draws, IndexedOnesDrawTheWholePrimitivesThatTheIndicesHoldAndIgnoreTheRest) {
+  const struct {
+    Type type;
+    uint32_t start;
+    uint32_t primitives;
+    const char* call;
+  } cases[] = {
+      {Type::POINT_LIST, 4, 5, "pw_primitive_drawelements(0, 1, 4, 2)"},
+      {Type::LINE_LIST, 1, 3, "pw_primitive_drawelements(1, 1, 1, 4)"},
+      {Type::LINE_STRIP, 2, 5, "pw_primitive_drawelements(3, 1, 2, 4)"},
+      {Type::TRIANGLE_LIST, 0, 3, "pw_primitive_drawelements(4, 1, 0, 6)"},
+      {Type::TRIANGLE_LIST, 2, 2, "pw_primitive_drawelements(4, 1, 2, 3)"},
+      {Type::TRIANGLE_STRIP, 1, 9, "pw_primitive_drawelements(5, 1, 1, 5)"},
+      {Type::TRIANGLE_FAN, 3, 0xffffffff, "pw_primitive_drawelements(6, 1, 3, 3)"},
+      {Type::POINT_LIST, 6, 1},
+      {Type::LINE_LIST, 5, 2},
+      {Type::LINE_STRIP, 5, 1},
+      {Type::TRIANGLE_LIST, 4, 2},
+      {Type::TRIANGLE_STRIP, 4, 1},
+      {Type::TRIANGLE_FAN, 4, 3},
+      {Type::POINT_LIST, 7, 0},
+  };
+  for (const auto& tried : cases) {
+    SCOPED_TRACE(&tried - cases);
+    context.draw_indexed({tried.type, 0, 1, tried.start, tried.primitives, 0});
+    expect_draw(tried.call);
   }
 }
 

@@ -9,6 +9,10 @@ namespace {
 
 struct Topology {
   constexpr int64_t element_count(uint32_t primitives) const { return int64_t{primitives} * each + shared; }
+  // How many whole primitives `elements` make.
+  constexpr int64_t primitives_in(int64_t elements) const {
+    return elements < each + shared ? 0 : (elements - shared) / each;
+  }
   constexpr bool is_lines() const { return primitive == PwPrimitive::LINES || primitive == PwPrimitive::LINE_STRIP; }
 
   PwPrimitive primitive;
@@ -40,6 +44,16 @@ bool promises_vertices_of(const VertexBuffer& stream, const DrawIndexedPrimitive
   const int64_t base_offset = int64_t{command.base_vertex} * stream.stride();
   const int64_t first = int64_t{command.base_vertex} + command.minimum_index;
   return base_offset >= INT32_MIN && stream.holds_vertices(first, command.vertex_count);
+}
+
+// A primitive whose indices run past the buffer's end is left out, with all that follow it; -1 when not one is whole.
+int64_t indices_drawn(const Topology& topology, const IndexBuffer& indices,
+                      const DrawIndexedPrimitiveCommand& command) {
+  const int64_t held = int64_t{indices.index_count()} - command.start_index;
+  const int64_t asked = topology.element_count(command.primitive_count);
+  if (asked <= held) return asked;
+  const int64_t whole = topology.primitives_in(held);
+  return whole > 0 ? topology.element_count(static_cast<uint32_t>(whole)) : -1;
 }
 
 }  // namespace
@@ -80,9 +94,10 @@ Result draw_indexed_primitive(RenderContext& context, const DrawIndexedPrimitive
   const Topology* topology = topology_of(command.type);
   const IndexBuffer* indices = context.indices;
   if (!context.in_scene || !context.stream() || !indices || !topology) return Result::E_FAIL;
-  const int64_t count = topology->element_count(command.primitive_count);
   if (!promises_vertices_of(*context.stream(), command)) return Result::E_FAIL;
-  if (command.start_index + count > indices->index_count()) return Result::E_FAIL;
+  if (command.start_index > indices->index_count()) return Result::E_FAIL;
+  const int64_t count = indices_drawn(*topology, *indices, command);
+  if (count < 0) return Result::E_FAIL;
 
   if (failed(prepare_draw(context, command.base_vertex))) return Result::E_FAIL;
   const PwIndexSource source = indices->index_source();
