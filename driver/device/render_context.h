@@ -49,6 +49,7 @@ class RenderContext final : public ResourceOwner, public ContextHandle {
   Presentation presentation{};
   bool in_scene = false;
   bool has_been_asked_for_lighting = false;
+  bool has_adopted_depth_surface = false;  // The runtime's automatic one, which is bound as it is made.
   TargetDependentState sent;
   RenderContext* next_on_device = nullptr;
 

@@ -28,13 +28,18 @@ SurfaceDescription description_in(const CreateResourceArgs& args) {
 }
 
 // The runtime's automatic depth surface is the context's first, and becomes current as it is made. Any later one waits
-// for a render-target change, which is the only way that an application binds one.
+// for a render-target change, which is the only way that an application binds one, even once the first is gone.
 Result adopt_depth_surface(RenderContext& context, Surface& depth_stencil) {
-  if (context.depth_stencil) return Result::OK;
-  if (context.render_target) return bind_targets(context, *context.render_target, &depth_stencil);
-  // The library is bound to nothing until there is a target; then it is told of this surface with it.
-  context.depth_stencil = &depth_stencil;
-  return Result::OK;
+  if (context.has_adopted_depth_surface) return Result::OK;
+  Result result = Result::OK;
+  if (context.render_target) {
+    result = bind_targets(context, *context.render_target, &depth_stencil);
+  } else {
+    // The library is bound to nothing until there is a target; then it is told of this surface with it.
+    context.depth_stencil = &depth_stencil;
+  }
+  context.has_adopted_depth_surface = !failed(result);
+  return result;
 }
 
 Result create_surface(RenderContext& context, CreateResourceArgs& args) {

@@ -157,11 +157,13 @@ TEST_F(States, SomeStatesDependOnTheTargets) {
   EXPECT_EQ(submitted_calls(), (Calls{"pw_resolve(7)", "pw_context_setrendertargets(1, 1)", "pw_blend_func(0, 1, 0, 1)",
                                       "pw_state_enables(16, 1)", "pw_polygon_offset(0, 512)"}));
 
-  // The context keeps its depth surface, and so does the library.
+  // A target without a depth surface releases the context's, and a bias set meanwhile waits for the next one.
   context.set_render_target(opaque);
-  EXPECT_EQ(submitted_calls(), (Calls{"pw_resolve(7)", "pw_context_setrendertargets(1, 1)"}));
+  EXPECT_EQ(submitted_calls(), (Calls{"pw_resolve(7)", "pw_context_setrendertargets(1, 0)"}));
+  context.set(RS::DEPTH_BIAS, 0.25f);
+  EXPECT_EQ(submitted_calls(), Calls{});
   context.set_render_target(opaque, context.depth_buffer());
-  EXPECT_EQ(submitted_calls("pw_polygon"), Calls{"pw_polygon_offset(0, 131072)"});
+  EXPECT_EQ(submitted_calls("pw_polygon"), Calls{"pw_polygon_offset(0, 65536)"});
 
   context.set_viewport({1, 2, 3, 4, 0.25f, 0.5f});
   EXPECT_EQ(submitted_calls(),

@@ -60,7 +60,8 @@ Result set_render_target(RenderContext& context, const SetRenderTargetCommand& c
   auto* depth = resource_as<Surface>(command.depth_stencil);
   if (context.in_scene || !target) return Result::E_FAIL;
   if (command.depth_stencil && (!depth || depth->resource_kind() != ResourceKind::SURFACE)) return Result::E_FAIL;
-  return bind_targets(context, *target, depth ? depth : context.depth_stencil);
+  // A command without a depth surface releases the context's: the application keeps one by naming it again.
+  return bind_targets(context, *target, depth);
 }
 
 Result bind_targets(RenderContext& context, Surface& target, Surface* depth_stencil) {

@@ -380,5 +380,58 @@ TEST_F(Sequences, AQuadOnTheScreenAlreadyKeepsItsOwnColoursFogAndCoordinates) {
   }
 }
 
+// A depth surface that the context has let go of tests no draw, and neither does one made for later until a target
+// change names it.
+TEST_F(Sequences, ADrawIsDepthTestedOnlyByTheSurfaceThatTheLastTargetChangeLeftBound) {
+  struct ScreenVertex {
+    float x, y, z, reciprocal_w;
+    uint32_t diffuse;
+  };
+  constexpr VertexFormat SCREEN = VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_diffuse();
+  constexpr float NEARER = 0.25f, FARTHER = 0.5f;
+  const std::vector<ScreenVertex> cover = {
+      {0, 0, FARTHER, 1, WHITE}, {2 * SCREEN_WIDTH, 0, FARTHER, 1, WHITE}, {0, 2 * SCREEN_HEIGHT, FARTHER, 1, WHITE}};
+  // Behind whatever depth surface the context holds, once that is cleared to NEARER.
+  const auto draw_behind = [&](Context& tested) {
+    tested.clear(NOTHING, NEARER);
+    tested.begin_scene();
+    tested.set(RenderState::DEPTH_ENABLE, true);
+    tested.set(RenderState::DEPTH_FUNCTION, CompareFunction::LESS);
+    tested.draw_vertices(PrimitiveType::TRIANGLE_LIST, SCREEN, cover);
+    tested.end_scene();
+    EXPECT_EQ(tested.submit(), Result::OK);
+    EXPECT_EQ(take_draw_faults(), "");
+    uint32_t colours = NOTHING;
+    for (const uint32_t pixel : tested.read_image(tested.back_buffer()).pixels) colours |= pixel;
+    return colours;
+  };
+  const auto depth_word = [](Context& tested, const Resource& depth_surface) {
+    const uint32_t word = *reinterpret_cast<const uint32_t*>(tested.lock(depth_surface).address);
+    tested.unlock(depth_surface);
+    return word;
+  };
+
+  for (const bool is_destroyed : {false, true}) {
+    SCOPED_TRACE(is_destroyed ? "destroyed" : "released");
+    Context tested(driver);
+    const Resource automatic = tested.depth_buffer();
+    EXPECT_EQ(draw_behind(tested), NOTHING);
+    if (is_destroyed) {
+      tested.destroy(automatic);
+    } else {
+      tested.set_render_target(tested.back_buffer());
+      const uint32_t held = depth_word(tested, automatic);
+      tested.clear(NOTHING);
+      EXPECT_EQ(depth_word(tested, automatic), held) << "a clear reached the released surface";
+    }
+    EXPECT_EQ(draw_behind(tested), WHITE);
+
+    const Resource later = tested.create_depth_surface(SCREEN_WIDTH, SCREEN_HEIGHT, Format::DEPTH_24_STENCIL_8);
+    EXPECT_EQ(draw_behind(tested), WHITE);
+    tested.set_render_target(tested.back_buffer(), later);
+    EXPECT_EQ(draw_behind(tested), NOTHING);
+  }
+}
+
 }  // namespace
 }  // namespace tessu::test
