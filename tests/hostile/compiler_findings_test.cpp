@@ -75,6 +75,13 @@ const char* const REFUSED[] = {
     "ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r0, diffuse0; mov r1, t2; mov r1.xy, t0;"
     "mul r4, t2, r1.zyyy; mov r5, r4; mov r0.yw, r5.y; mov r1, r0.1yz0; add r6, r0, r1; add r6, r6, r5;"
     "mov colour0, r6; end",
+    // The wide flag on r3, the last source of each raw add, announces no word. The word after the token is the modifier
+    // that negates r3, or the token of r16384; taken as the high half of r3's number, either made it too large, and the
+    // program was refused.
+    "ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; mov r3, t0; mov r4, t1;"
+    "raw 3, 0x40004, 0x40004, 0x80440003, 0x0000ba98; mov colour0, r4; end",
+    "ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; mov r3, t0; mov r16384, t1;"
+    "raw 3, 0x40004, 0x80040003, 0x00044000; mov colour0, r4; end",
 };
 
 TEST(CompilerFindings, StayMended) {

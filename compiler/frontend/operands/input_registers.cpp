@@ -29,6 +29,13 @@ IrOperand named_register(const Translation& translation, il::RegisterType type, 
   return {file, number};
 }
 
+IrOperand named_array(const Translation& translation, const IndexPart& part) {
+  // No file is that large, and bases are added to the number.
+  const int64_t number = part.array_number();
+  if (number > INT32_MAX / 2) translation.unit.abort(ErrorCode::MALFORMED_PROGRAM);
+  return named_register(translation, part.type, static_cast<int>(number));
+}
+
 Register& declared_register(Translation& translation, const IndexPart& part) {
   const IrOperand reg = named_register(translation, part);
   return translation.unit.registers.get_register(reg.file, reg.number);

@@ -12,9 +12,7 @@ inline IrOperand named_register(const Translation& translation, const IndexPart&
   return named_register(translation, part.type, part.number);
 }
 // The same for an array, a buffer or memory, whose number may be wider than the token's.
-inline IrOperand named_array(const Translation& translation, const IndexPart& part) {
-  return named_register(translation, part.type, part.array_number());
-}
+IrOperand named_array(const Translation& translation, const IndexPart& part);
 
 // The same, made if this is the first mention of it.
 Register& declared_register(Translation& translation, const IndexPart& part);

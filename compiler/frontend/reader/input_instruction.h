@@ -21,14 +21,14 @@ struct IndexPart {
   il::RegisterType type = il::RegisterType::TEMPORARY;
   int number = 0;
   // With the token's wide flag, the number with the low half of the word after the token as its high half. That word
-  // belongs to what follows the token, and only arrays, buffers and memory take their number from it.
-  std::optional<int> wide_number;
+  // belongs to what follows the token, and only arrays, buffers and memory take their number from it (and check it).
+  std::optional<int64_t> wide_number;
   std::optional<il::RelativeToken> relative;
   std::optional<IndexRegister> index;
   std::optional<int32_t> immediate;
 
   bool is_direct() const { return !relative && !index; }
-  int array_number() const { return wide_number.value_or(number); }
+  int64_t array_number() const { return wide_number.value_or(number); }
   // The part of the address that is known now.
   int32_t offset() const { return immediate.value_or(index ? 0 : number); }
 };

@@ -58,10 +58,7 @@ il::OperandToken TokenStream::read_register(IndexPart& part, std::optional<il::T
   part.type = token.type;
   part.number = token.number;
   if (token.has_wide_number) {
-    const uint32_t number = LowHalf::encode(token.number) | HighHalf::encode(following_token());
-    // No file is that large, and rows and bases are added to the number.
-    if (number > INT32_MAX / 2) compiler_->abort(ErrorCode::MALFORMED_PROGRAM);
-    part.wide_number = static_cast<int>(number);
+    part.wide_number = LowHalf::encode(token.number) | HighHalf::encode(following_token());
   }
   if (token.has_modifier) modifier = next_input_token();
   read_addressing(token, part);

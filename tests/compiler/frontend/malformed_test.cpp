@@ -39,6 +39,8 @@ TEST(MalformedProgram, EndsWithItsError) {
       {"ps; op200", MALFORMED},
       {"ps; raw 0x00400045", MALFORMED},
       {"ps; mov r-1, c0", MALFORMED},
+      // x0 with the wide flag, whose number takes its high half from the immediate 20000 after the token.
+      {"ps; raw 71, 0x40000, 0x841e0000, 20000", MALFORMED},
       {"ps; rcp(4) r0, c0", MALFORMED},
       {"ps; if(6) c0, c1; endif", MALFORMED},
       {"ps; dcl_sampler(31); sample(31) colour, c0", ErrorCode::NONE},
