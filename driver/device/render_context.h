@@ -18,6 +18,7 @@ namespace tessu {
 // What the render library was last told of the states that depend on the targets, whatever has become of those since.
 struct TargetDependentState {
   bool blends_with_target_alpha = true;
+  bool has_depth_states = false;  // Depth states wait while there is no depth surface, and go with the next one.
   float depth_offset = 0;
 };
 

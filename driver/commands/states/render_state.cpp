@@ -56,6 +56,7 @@ void apply_polygon_offset(RenderContext& context) {
 }
 
 void apply_depth_state(RenderContext& context) {
+  context.sent.has_depth_states = context.depth_stencil != nullptr;
   if (!context.depth_stencil) return;
   PwContext* library = context.library();
   const RenderStates& states = context.state.render_states;
@@ -236,8 +237,10 @@ Result set_render_state(RenderContext& context, const SetRenderStateCommand& com
 
 void suit_states_to_targets(RenderContext& context) {
   if (context.sent.blends_with_target_alpha != target_has_alpha(context)) apply_blend_factors(context);
+  if (!context.depth_stencil) return;
+  if (!context.sent.has_depth_states) return apply_depth_state(context);
   const float offset = context.sent.depth_offset;
-  if (offset != 0 && context.depth_stencil && offset != depth_offset(context)) apply_polygon_offset(context);
+  if (offset != 0 && offset != depth_offset(context)) apply_polygon_offset(context);
 }
 
 void apply_color_mask(const RenderContext& context) {

@@ -10,7 +10,8 @@ namespace tessu {
 Result set_render_state(RenderContext& context, const SetRenderStateCommand& command);
 
 // Sends again what was worked out for targets of other formats: the blend factors, which are constants where the target
-// has no alpha to read, and the depth bias, which is in units of the depth surface.
+// has no alpha to read, and the depth bias, which is in units of the depth surface. A depth surface that comes after
+// none gets the depth states that were set meanwhile.
 void suit_states_to_targets(RenderContext& context);
 
 void apply_color_mask(const RenderContext& context);

@@ -381,7 +381,7 @@ TEST_F(Sequences, AQuadOnTheScreenAlreadyKeepsItsOwnColoursFogAndCoordinates) {
 }
 
 // A depth surface that the context has let go of tests no draw, and neither does one made for later until a target
-// change names it.
+// change names it. That one then tests as the depth states set meanwhile ask.
 TEST_F(Sequences, ADrawIsDepthTestedOnlyByTheSurfaceThatTheLastTargetChangeLeftBound) {
   struct ScreenVertex {
     float x, y, z, reciprocal_w;
@@ -395,8 +395,6 @@ TEST_F(Sequences, ADrawIsDepthTestedOnlyByTheSurfaceThatTheLastTargetChangeLeftB
   const auto draw_behind = [&](Context& tested) {
     tested.clear(NOTHING, NEARER);
     tested.begin_scene();
-    tested.set(RenderState::DEPTH_ENABLE, true);
-    tested.set(RenderState::DEPTH_FUNCTION, CompareFunction::LESS);
     tested.draw_vertices(PrimitiveType::TRIANGLE_LIST, SCREEN, cover);
     tested.end_scene();
     EXPECT_EQ(tested.submit(), Result::OK);
@@ -415,7 +413,10 @@ TEST_F(Sequences, ADrawIsDepthTestedOnlyByTheSurfaceThatTheLastTargetChangeLeftB
     SCOPED_TRACE(is_destroyed ? "destroyed" : "released");
     Context tested(driver);
     const Resource automatic = tested.depth_buffer();
+    tested.set(RenderState::DEPTH_FUNCTION, CompareFunction::LESS);
+    tested.set(RenderState::DEPTH_ENABLE, true);
     EXPECT_EQ(draw_behind(tested), NOTHING);
+    tested.set(RenderState::DEPTH_ENABLE, false);
     if (is_destroyed) {
       tested.destroy(automatic);
     } else {
@@ -424,6 +425,7 @@ TEST_F(Sequences, ADrawIsDepthTestedOnlyByTheSurfaceThatTheLastTargetChangeLeftB
       tested.clear(NOTHING);
       EXPECT_EQ(depth_word(tested, automatic), held) << "a clear reached the released surface";
     }
+    tested.set(RenderState::DEPTH_ENABLE, true);
     EXPECT_EQ(draw_behind(tested), WHITE);
 
     const Resource later = tested.create_depth_surface(SCREEN_WIDTH, SCREEN_HEIGHT, Format::DEPTH_24_STENCIL_8);
