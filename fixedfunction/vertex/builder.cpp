@@ -34,6 +34,17 @@ Source VertexBuilder::eye_normal() {
   });
 }
 
+Source VertexBuilder::unit_eye_normal() {
+  const Source normal = eye_normal();
+  if (!key.has_normal) return normal;
+  return once(unit_eye_normal_, TempKind::XYZ, [&](const Register& unit) {
+    const Scratch inverse_length = code.scratch(TempKind::ONE_LANE);
+    code.dot3(inverse_length, normal, normal);
+    code.reciprocal_sqrt(inverse_length, inverse_length);
+    code.multiply(unit, inverse_length, normal);
+  });
+}
+
 Source VertexBuilder::squared_eye_distance() {
   return once(squared_eye_distance_, TempKind::ONE_LANE, [&](const Register& square) {
     const Source position = eye_position();
@@ -53,7 +64,7 @@ Source VertexBuilder::view_direction() {
 Source VertexBuilder::reflection() {
   return once(reflection_, TempKind::XYZ, [&](const Register& reflected) {
     const Source view = view_direction();
-    const Source normal = eye_normal();
+    const Source normal = unit_eye_normal();
     const Scratch along_normal = code.scratch(TempKind::ONE_LANE);
     code.dot3(along_normal, view, normal);
     code.add(along_normal, along_normal, along_normal);

@@ -21,6 +21,8 @@ class VertexBuilder {
   // Each is computed where it is first asked for, so that must not be inside a branch.
   Source eye_position();
   Source eye_normal();  // Zero for a vertex that has none.
+  // Of unit length however the world stretches it, and still zero for a vertex that has none.
+  Source unit_eye_normal();
   Source squared_eye_distance();
   Source view_direction();  // From the eye to the vertex, of unit length.
   Source reflection();      // Of the view direction, in the surface.
@@ -36,6 +38,7 @@ class VertexBuilder {
   const VertexConstantLayout layout_;
   std::optional<Source> eye_position_;
   std::optional<Source> eye_normal_;
+  std::optional<Source> unit_eye_normal_;
   std::optional<Source> squared_eye_distance_;
   std::optional<Source> view_direction_;
   std::optional<Source> reflection_;

@@ -192,7 +192,7 @@ class VertexGenerator : VertexBuilder {
     switch (key.stages[index].source) {
       case CoordinateSource::VERTEX: return code.move(coordinates, vertex_input(inputs.coordinates[index]));
       case CoordinateSource::EYE_POSITION: return code.move(coordinates, eye_position());
-      case CoordinateSource::EYE_NORMAL: return map_direction(coordinates, eye_normal());
+      case CoordinateSource::EYE_NORMAL: return map_direction(coordinates, unit_eye_normal());
       case CoordinateSource::REFLECTION: return map_direction(coordinates, reflection());
       default: return code.fail(FftResult::INVALID_INDEX);
     }

@@ -53,16 +53,7 @@ class Lighting {
     return vertex_.constant(own_colour);
   }
 
-  Source shading_normal() {
-    const Source normal = vertex_.eye_normal();
-    if (!key_.normalises_normals || !vertex_.key.has_normal) return normal;
-    const Register unit = code_.variable(TempKind::XYZ);
-    const Scratch inverse_length = code_.scratch(TempKind::ONE_LANE);
-    code_.dot3(inverse_length, normal, normal);
-    code_.reciprocal_sqrt(inverse_length, inverse_length);
-    code_.multiply(unit, inverse_length, normal);
-    return unit;
-  }
+  Source shading_normal() { return key_.normalises_normals ? vertex_.unit_eye_normal() : vertex_.eye_normal(); }
 
   void add_directional_light(int light) { add({light, vertex_.constant(Id::LIGHT_DIRECTION, light), std::nullopt}); }
 

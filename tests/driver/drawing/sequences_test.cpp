@@ -125,6 +125,39 @@ TEST_F(Sequences, LightThatAddsUpBeyondWhiteLeavesTheVertexWhite) {
   EXPECT_EQ(draw_point(), GREY);
 }
 
+// The normal, or the sight line's reflection in it, as it faces the eye: u from x, sampled at a point. The normal is
+// of unit length however the world scales it or the vertex gives it, with lighting off and no normalisation asked for.
+TEST_F(Sequences, AGeneratedNormalOrReflectionIsOfUnitLengthWhateverTheWorldAndTheVertexMakeIt) {
+  struct Ahead {
+    Vector3 position, normal;
+  };
+  const struct {
+    const char* what;
+    CoordinateGeneration generation;
+    float scale;
+    Vector3 normal;
+    uint32_t colour;
+  } cases[] = {
+      {"normal, long", CoordinateGeneration::NORMAL, 1, {1.2f, 0, -1.6f}, WHITE},                  // u = 0.8, not 1.1
+      {"normal, scaled world", CoordinateGeneration::NORMAL, 2, {-0.6f, 0, -0.8f}, RED},           // 0.2, not 0.35
+      {"reflection, long", CoordinateGeneration::REFLECTION, 1, {-1.2f, 0, -1.6f}, RED},           // 0.02, not -1.42
+      {"reflection, scaled world", CoordinateGeneration::REFLECTION, 2, {0.6f, 0, -0.8f}, WHITE},  // 0.98, not 0.62
+  };
+  context.set_texture(0, stripes);
+  context.set(0, StageState::MAGNIFY_FILTER, Filter::POINT);
+  context.set(0, StageState::MINIFY_FILTER, Filter::POINT);
+  context.set_colour_rule(0, {Operation::SELECT_ARGUMENT_1});
+  for (const auto& [what, generation, scale, normal, colour] : cases) {
+    Matrix world = IDENTITY_MATRIX;
+    for (int axis = 0; axis < 3; ++axis) world.m[axis][axis] = scale;
+    context.set_transform(TransformKind::WORLD, world);
+    const std::vector<Ahead> vertex = {{{0, 0, 0.25f}, normal}};
+    context.set_stream(context.create_vertices(VertexFormat(PositionKind::FLOAT).with_normal(), vertex));
+    context.set(0, StageState::COORDINATE_INDEX, generation);
+    EXPECT_EQ(draw_point(), colour) << what;
+  }
+}
+
 // Linear vertex fog that starts and ends between the left edge and the right: the factor of each vertex is held to
 // 0..1 before it is interpolated, so the fog thickens evenly from the left, where pixel 0 has its centre, to the right.
 TEST_F(Sequences, VertexFogThatStartsAndEndsWithinAPolygonFadesEvenlyAcrossIt) {

@@ -93,6 +93,11 @@ TEST(ReferenceModel, GeneratesCoordinates) {
   EXPECT_TRUE(is(shaded.coordinates[2], {0.584f, 0.212f, 0.9f, 1}));
   EXPECT_TRUE(is(shaded.coordinates[3], {2.5f, 0.25f, 0, 1}));
 
+  // The directions are of unit length however long the normal.
+  const Vertex long_normal{vertex.position, {3.6f, 2.4f, 0, 1}};
+  EXPECT_TRUE(is(shade(state, long_normal).coordinates[0], shaded.coordinates[0]));
+  EXPECT_TRUE(is(shade(state, long_normal).coordinates[2], shaded.coordinates[2]));
+
   // Without a count the matrix waits, for generated coordinates as for those of the vertex.
   state.stages[1].transform = state.stages[3].transform;
   state.stages[3].transform_count = 0;

@@ -92,14 +92,17 @@ float table_fog_depth(const PipelineState& state, const Vector4& position) {
 // Takes -1..1 to 0..1.
 Vector4 direction_as_coordinates(const Vector4& direction) { return with_w((direction + splat(1)) * 0.5f, 1); }
 
+// Generated directions are of unit length, however the world stretches a normal and whatever the lighting does with
+// it. A vertex without a normal has the zero vector, and its reflection is the sight line itself.
 Vector4 reflection(const EyeVertex& eye) {
   const Vector4 sight = normalise(eye.position);
-  return sight - eye.normal * (2 * dot(sight, eye.normal));
+  const Vector4 normal = normalise(eye.normal);
+  return sight - normal * (2 * dot(sight, normal));
 }
 
 Vector4 source_coordinates(const TextureStage& stage, const Vertex& vertex, const EyeVertex& eye) {
   switch (stage.generation) {
-    case CoordinateGeneration::NORMAL: return direction_as_coordinates(eye.normal);
+    case CoordinateGeneration::NORMAL: return direction_as_coordinates(normalise(eye.normal));
     case CoordinateGeneration::POSITION: return eye.position;
     case CoordinateGeneration::REFLECTION: return direction_as_coordinates(reflection(eye));
     default: return vertex.set(stage.coordinate_set);
