@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "driver/state/processed_sets.h"
 #include "driver/state/vertex_layout.h"
 
 namespace tessu::fft {
@@ -82,21 +83,18 @@ void copy_vertex_sets(const PipelineState& state, VertexProgramKey& key, uint32_
 // there it writes what it computed, or copies the set that it read. Without copies, a set that it read stays unwritten.
 void assign_sets_to_stages(const PipelineState& state, VertexProgramKey& key, uint32_t slot) {
   const VertexFormat destination = state.processing.destination;
-  const bool copies = !state.processing.computed_only;
-  uint32_t set = 0;
+  uint32_t taking_part = 0;
   for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
-    const TextureStage& stage = state.stages[index];
-    const bool repeats = std::any_of(state.stages, &stage, [&](const TextureStage& earlier) {
-      return earlier.usage.active && earlier.coordinate_set == stage.coordinate_set;
-    });
-    const bool computed = stage.computes_coordinates();
-    if (!stage.usage.active || (repeats && !computed)) continue;
-
-    uint32_t written = copies ? coordinate_count(state.vertex_format, stage.coordinate_set) : 0;
-    if (computed) written = stage.transform_count != 0 ? stage.transform_count : GENERATED_COORDINATES;
-    const uint32_t room = coordinate_count(destination, set++);
+    taking_part |= uint32_t{state.stages[index].usage.active} << index;
+  }
+  const ProcessedSets sets =
+      assign_processed_sets(state.stages, taking_part, state.vertex_format, !state.processing.computed_only);
+  for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
+    const ProcessedSet& taken = sets[index];
+    if (!taken.takes_set) continue;
+    const uint32_t room = coordinate_count(destination, taken.set);
     key.stages[index].first_slot = slot;
-    key.stages[index].streamed_count = std::min(written, room);
+    key.stages[index].streamed_count = std::min(taken.count, room);
     slot += room;
   }
 }

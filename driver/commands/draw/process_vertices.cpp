@@ -1,11 +1,9 @@
 #include "driver/commands/draw/process_vertices.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "driver/commands/draw/attributes.h"
 #include "driver/commands/draw/preparation.h"
 #include "driver/state/fixed_point.h"
+#include "driver/state/processed_sets.h"
 #include "driver/state/vertex_layout.h"
 #include "fixedfunction/vertex/key.h"
 
@@ -22,22 +20,24 @@ bool has_room_for_colours(const PipelineState& state, VertexFormat destination, 
   return (!diffuse || destination.has_diffuse()) && (!(specular || vertex_fog) || destination.has_specular());
 }
 
-bool generates(const TextureStage& stage) { return stage.generation != CoordinateGeneration::NONE; }
-
-// The stages that take part, as in a draw: those before the first whose colour is disabled, less those that are off.
-struct ActiveStages {
-  explicit ActiveStages(const PipelineState& state) {
-    for (const TextureStage& stage : state.stages) {
-      if (stage.colour.operation == StageOperation::DISABLE) break;
-      if (stage.is_enabled()) stages[count++] = &stage;
-    }
+// A bit for each stage that takes part, as in a draw: those before the first whose colour is disabled, less those that
+// are off.
+uint32_t stages_taking_part(const PipelineState& state) {
+  uint32_t stages = 0;
+  for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
+    const TextureStage& stage = state.stages[index];
+    if (stage.colour.operation == StageOperation::DISABLE) break;
+    if (stage.is_enabled()) stages |= 1u << index;
   }
-  const TextureStage* const* begin() const { return stages; }
-  const TextureStage* const* end() const { return stages + count; }
+  return stages;
+}
 
-  const TextureStage* stages[STAGE_COUNT] = {};
-  uint32_t count = 0;
-};
+bool any_computes_coordinates(const PipelineState& state, uint32_t taking_part) {
+  for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
+    if ((taking_part >> index & 1) != 0 && state.stages[index].computes_coordinates()) return true;
+  }
+  return false;
+}
 
 bool has_room_for_copied_sets(VertexFormat source, VertexFormat destination) {
   for (uint32_t set = 0; set < source.set_count(); ++set) {
@@ -46,36 +46,28 @@ bool has_room_for_copied_sets(VertexFormat source, VertexFormat destination) {
   return true;
 }
 
-// Each stage takes the next set of the destination, unless it merely repeats what an earlier stage read.
-bool has_room_for_stages(const ActiveStages& active, VertexFormat source, VertexFormat destination) {
-  uint32_t next_set = 0;
-  for (const TextureStage* const* each = active.begin(); each != active.end(); ++each) {
-    const TextureStage& stage = **each;
-    const bool repeats = std::any_of(active.begin(), each, [&](const TextureStage* earlier) {
-      return earlier->coordinate_set == stage.coordinate_set;
-    });
-    if (repeats && !stage.computes_coordinates()) continue;
-
-    const uint32_t room = coordinate_count(destination, next_set++);
-    if (room == 0 || (generates(stage) && room < GENERATED_COORDINATES)) return false;
-    if (!repeats && room < coordinate_count(source, stage.coordinate_set)) return false;
+// Each set that a stage writes must exist and hold all that is written to it; a set that is not written needs no room.
+bool has_room_for_stages(const PipelineState& state, uint32_t taking_part, VertexFormat destination, bool copies) {
+  for (const ProcessedSet& taken : assign_processed_sets(state.stages, taking_part, state.vertex_format, copies)) {
+    if (!taken.written) continue;
+    const uint32_t room = coordinate_count(destination, taken.set);
+    if (room == 0 || room < taken.count) return false;
   }
   return true;
 }
 
-bool has_room_for_coordinates(const PipelineState& state, VertexFormat destination) {
-  const ActiveStages active(state);
-  const auto computes = [](const TextureStage* stage) { return stage->computes_coordinates(); };
-  return std::any_of(active.begin(), active.end(), computes)
-             ? has_room_for_stages(active, state.vertex_format, destination)
-             : has_room_for_copied_sets(state.vertex_format, destination);
+// Without copies, only what the stages compute is written.
+bool has_room_for_coordinates(const PipelineState& state, VertexFormat destination, bool copies) {
+  const uint32_t taking_part = stages_taking_part(state);
+  if (any_computes_coordinates(state, taking_part)) return has_room_for_stages(state, taking_part, destination, copies);
+  return !copies || has_room_for_copied_sets(state.vertex_format, destination);
 }
 
 bool can_process(const PipelineState& state, VertexFormat destination, ProcessMode mode) {
   if (state.vertex_format.is_pretransformed() || !destination.is_pretransformed()) return false;
   if (destination.has_normal() || mode > ProcessMode::COMPUTED_ONLY) return false;
   const bool copies = mode == ProcessMode::COPY_ALL;
-  return has_room_for_colours(state, destination, copies) && (!copies || has_room_for_coordinates(state, destination));
+  return has_room_for_colours(state, destination, copies) && has_room_for_coordinates(state, destination, copies);
 }
 
 // The outputs that the program fills with floats although the destination wants 16.16 numbers.

@@ -85,13 +85,15 @@ class Processing : public HostTest {
     EXPECT_EQ(take_draw_faults(), "");
 
     const PipelineState state = pipeline_state_of(description);
+    const bool has_room = has_room_for_coordinates(state);
+    EXPECT_TRUE(has_room || failed(result)) << "accepted without room for the coordinates";
     const std::vector<uint32_t> words = canvas.read_buffer<uint32_t>(destination);
     WordChecker checker(words.data());
     checker.expect_untouched(2 * stride);
     for (const Vertex& vertex : {source[1], source[2]}) {
       const ProcessedVertex expected = process_vertex(state, vertex);
       const size_t writes = count_writes(expected);
-      EXPECT_TRUE(failed(result) ? writes > WRITES_THAT_ALWAYS_FIT : writes <= LITERAL_REGISTERS)
+      EXPECT_TRUE(!has_room || (failed(result) ? writes > WRITES_THAT_ALWAYS_FIT : writes <= LITERAL_REGISTERS))
           << writes << " writes";
       failed(result) ? checker.expect_untouched(stride) : checker.expect_vertex(format, expected);
     }
@@ -155,9 +157,10 @@ struct CoordinateCase {
   VertexFormat destination;
   std::vector<StageSetting> stages;
   std::vector<uint32_t> words;
+  Result result = Result::OK;
 };
 
-TEST_F(Processing, WritesTheCoordinatesThatTheStagesGiveTheDestinationsSets) {
+TEST_F(Processing, WritesTheCoordinatesThatTheStagesGiveTheDestinationsSetsWhereTheyFit) {
   constexpr VertexFormat SCREEN(PositionKind::TRANSFORMED_FLOAT);
   constexpr CoordinateFormat FIXED = CoordinateFormat::FIXED;
   constexpr auto POSITION = CoordinateGeneration::POSITION;
@@ -197,6 +200,45 @@ TEST_F(Processing, WritesTheCoordinatesThatTheStagesGiveTheDestinationsSets) {
        SCREEN.with_set(2).with_set(1),
        {{0, 0, {}, 2}},
        {bits_of(0.25f), bits_of(0.5f), UNTOUCHED}},
+      // Its index only chooses the wrap mode of stage 0, so stage 1 is the first to read set 0.
+      {"a stage that generates reads no set",
+       ProcessMode::COPY_ALL,
+       SCREEN.with_set(3).with_set(3),
+       {{0, 0, POSITION}, {1, 0}},
+       {bits_of(0.125f), bits_of(0.25f), bits_of(0.5f), bits_of(0.25f), bits_of(0.5f), UNTOUCHED}},
+      {"a generated set needs room for its count alone",
+       ProcessMode::COPY_ALL,
+       SCREEN.with_set(2),
+       {{0, 0, POSITION, 2}},
+       {bits_of(0.125f), bits_of(0.25f)}},
+      {"a transformed set needs room for its count, not for the set that it reads",
+       ProcessMode::COPY_ALL,
+       SCREEN.with_set(1),
+       {{0, 0, {}, 1, true}},
+       {bits_of(1.25f)}},
+      {"a count that the set cannot hold is refused, though the set that it reads would fit",
+       ProcessMode::COPY_ALL,
+       SCREEN.with_set(2),
+       {{0, 0, {}, 3, true}},
+       {UNTOUCHED, UNTOUCHED},
+       Result::E_FAIL},
+      {"without copies, a generated set still needs room",
+       ProcessMode::COMPUTED_ONLY,
+       SCREEN.with_set(2),
+       {{0, 0, POSITION}},
+       {UNTOUCHED, UNTOUCHED},
+       Result::E_FAIL},
+      {"without copies, a computed set still needs a set",
+       ProcessMode::COMPUTED_ONLY,
+       SCREEN.with_set(2),
+       {{0}, {1, 0, {}, 2, true}},
+       {UNTOUCHED, UNTOUCHED},
+       Result::E_FAIL},
+      {"without copies, the set of a copy needs no room",
+       ProcessMode::COMPUTED_ONLY,
+       SCREEN.with_set(1).with_set(2),
+       {{0}, {1, 0, {}, 2, true}},
+       {UNTOUCHED, bits_of(1.25f), bits_of(2.5f)}},
   };
   for (const CoordinateCase& tried : cases) {
     SCOPED_TRACE(tried.name);
@@ -215,7 +257,7 @@ TEST_F(Processing, WritesTheCoordinatesThatTheStagesGiveTheDestinationsSets) {
     const size_t stride = vertex_stride(tried.destination) / VERTEX_WORD_SIZE;
     const Resource destination = canvas.create_vertices(tried.destination, std::vector<uint32_t>(stride, UNTOUCHED));
     canvas.process_vertices({0, 0, 1, destination, tried.mode});
-    EXPECT_EQ(canvas.submit(), Result::OK);
+    EXPECT_EQ(canvas.submit(), tried.result);
     const std::vector<uint32_t> words = canvas.read_buffer<uint32_t>(destination);
     EXPECT_EQ(std::vector<uint32_t>(words.begin() + POSITION_WORDS, words.end()), tried.words);
   }

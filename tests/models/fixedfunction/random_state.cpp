@@ -276,30 +276,17 @@ class StateMaker {
     return room < MAX_TRANSFORM_COUNT && random_.chance(20) ? room + 1 : room;
   }
 
-  // A set for each stage that process-vertices gives one, or for each set of the vertex that it copies.
-  VertexFormat with_sets(VertexFormat destination, bool copies) {
-    const PipelineState state = pipeline_state_of(state_);
-    const VertexFormat source = state_.vertex_format;
-    std::vector<uint32_t> active;
-    for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
-      if (is_stage_active(state, index)) active.push_back(index);
+  // Now and then sets drawn blind, which the walk of the stages may find too few or too small; else a set for each that
+  // process-vertices takes, with room for all that it writes there.
+  VertexFormat with_sets(VertexFormat destination) {
+    if (random_.chance(25)) {
+      for (int sets = random_.between(0, VertexFormat::MAX_SETS); sets > 0; --sets) {
+        destination = with_set_of(destination, random_.between(1, MAX_TRANSFORM_COUNT));
+      }
+      return destination;
     }
-    const auto computes = [&](uint32_t index) { return computes_coordinates(state_.stages[index]); };
-    if (copies && std::none_of(active.begin(), active.end(), computes)) {
-      for (uint32_t set = 0; set < source.set_count(); ++set) {
-        destination = with_set_of(destination, room_for(coordinate_count(source, set)));
-      }
-    } else {
-      std::vector<uint32_t> named;
-      for (const uint32_t index : active) {
-        const TextureStage& stage = state_.stages[index];
-        const bool named_before = std::find(named.begin(), named.end(), stage.coordinate_set) != named.end();
-        named.push_back(stage.coordinate_set);
-        if (named_before && !computes(index)) continue;
-        uint32_t written = named_before ? 0 : coordinate_count(source, stage.coordinate_set);
-        if (stage.generation != CoordinateGeneration::NONE) written = GENERATED_COORDINATES;
-        destination = with_set_of(destination, room_for(std::max(written, stage.transform_count)));
-      }
+    for (const uint32_t written : processed_set_counts(pipeline_state_of(state_))) {
+      destination = with_set_of(destination, room_for(written));
     }
     // A set that nothing is written to.
     if (destination.set_count() < VertexFormat::MAX_SETS && random_.chance(10)) {
@@ -320,7 +307,8 @@ class StateMaker {
                                                        : PositionKind::TRANSFORMED_FLOAT);
     if (needs_diffuse || random_.chance(30)) destination = destination.with_diffuse();
     if (needs_specular || random_.chance(30)) destination = destination.with_specular();
-    state_.processing = {true, !copies, with_sets(destination, copies)};
+    state_.processing = {true, !copies, destination};
+    state_.processing.destination = with_sets(destination);
   }
 
   Random& random_;
@@ -328,20 +316,23 @@ class StateMaker {
   bool plain_stages_ = false;
 };
 
-StateDescription usable_state(Random& random, bool processes_vertices) {
+enum class Refusal { KEPT, REDRAWN };
+
+StateDescription usable_state(Random& random, bool processes_vertices, Refusal refusal = Refusal::REDRAWN) {
   for (;;) {
     const StateDescription state = StateMaker(random, processes_vertices).make();
-    if (has_well_behaved_vertices(state)) return state;
+    const bool refused = processes_vertices && !has_room_for_coordinates(pipeline_state_of(state));
+    if ((!refused || refusal == Refusal::KEPT) && has_well_behaved_vertices(state)) return state;
   }
 }
 
 }  // namespace
 
 StateDescription random_draw_state(Random& random) { return usable_state(random, false); }
-StateDescription random_processing_state(Random& random) { return usable_state(random, true); }
+StateDescription random_processing_state(Random& random) { return usable_state(random, true, Refusal::KEPT); }
 
 StateDescription random_state(Random& random) {
-  return random.chance(20) ? random_processing_state(random) : random_draw_state(random);
+  return random.chance(20) ? usable_state(random, true) : random_draw_state(random);
 }
 
 }  // namespace tessu::test

@@ -11,10 +11,11 @@ namespace tessu::test {
 
 StateDescription random_draw_state(Random& random);
 
-// Its destination format is one that process-vertices accepts, with a set for each stage that writes one.
+// Its destination format is one that process-vertices accepts for its colours. Mostly it has a set for each stage that
+// takes one, with room for what is written there; now and then its sets are drawn blind, and may be refused.
 StateDescription random_processing_state(Random& random);
 
-// Mostly the first, now and then the second.
+// Mostly the first, now and then the second, though never one that is refused.
 StateDescription random_state(Random& random);
 
 // A vertex of the state's format that lies inside the view volume and the viewport.

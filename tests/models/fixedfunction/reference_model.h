@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "driver/state/pipeline_state.h"
 #include "tests/models/fixedfunction/vertex.h"
@@ -32,6 +33,11 @@ bool computes_coordinates(const TextureStage& stage);
 std::optional<int> divisor_channel(const TextureStage& stage);
 
 ShadedVertex shade_vertex(const PipelineState& state, const Vertex& vertex);
+// Process-vertices refuses a destination that lacks a set, or room in one, for coordinates that it writes.
+bool has_room_for_coordinates(const PipelineState& state);
+// For each set of the destination that process-vertices takes, in turn, how many coordinates it writes there: 0 where
+// it leaves the set alone or copies a set that the vertex lacks. The destination's own sets do not matter.
+std::vector<uint32_t> processed_set_counts(const PipelineState& state);
 ProcessedVertex process_vertex(const PipelineState& state, const Vertex& vertex);
 
 // The colour that goes to the alpha test and the blender, which limit it to 0..1.

@@ -155,47 +155,84 @@ class DestinationSets {
 // As many as a generated set has where no count says otherwise.
 constexpr uint32_t GENERATED_COORDINATES = 3;
 
+// One set of the destination that process-vertices takes, and what it writes there.
+struct SetWrite {
+  uint32_t set;
+  bool written;
+  uint32_t count = 0;
+  // Whose coordinates these are, unless they are a copy of the vertex's set.
+  std::optional<uint32_t> stage = std::nullopt;
+  uint32_t copied = 0;
+};
+
 // Without a transform or a generation, the destination's sets match the vertex's, and each is copied. Otherwise the
 // stages that take part get the destination's sets in turn: one that computes gets the next set for what it computes,
-// one that reads a set that no stage before it named gets the next for a copy of it, and the others get none. Without
-// copies only what is computed is written.
-std::vector<std::optional<float>> processed_coordinates(const PipelineState& state, const Vertex& vertex,
-                                                        const ShadedVertex& shaded) {
+// one that reads a set that no stage before it read gets the next for a copy of it, and the others get none. A stage
+// that generates reads no set at all. Without copies only what is computed is written.
+std::vector<SetWrite> coordinate_writes(const PipelineState& state) {
   const VertexFormat source = state.vertex_format;
   const bool copies = !state.processing.computed_only;
-  DestinationSets destination(state.processing.destination);
   std::vector<uint32_t> active;
   for (uint32_t index = 0; index < STAGE_COUNT; ++index) {
     if (is_stage_active(state, index)) active.push_back(index);
   }
   const auto computes = [&](uint32_t index) { return computes_coordinates(state.stages[index]); };
 
+  std::vector<SetWrite> writes;
   if (std::none_of(active.begin(), active.end(), computes)) {
     for (uint32_t set = 0; copies && set < source.set_count(); ++set) {
-      destination.write(set, vertex.set(set), coordinate_count(source, set));
+      writes.push_back({set, true, coordinate_count(source, set), std::nullopt, set});
     }
-    return destination.words();
+    return writes;
   }
 
-  uint32_t next_set = 0;
-  std::vector<uint32_t> named;
+  std::vector<uint32_t> read;
   for (const uint32_t index : active) {
     const TextureStage& stage = state.stages[index];
-    const bool named_before = std::find(named.begin(), named.end(), stage.coordinate_set) != named.end();
-    named.push_back(stage.coordinate_set);
+    const uint32_t set = static_cast<uint32_t>(writes.size());
     if (computes(index)) {
       const uint32_t count = stage.transform_count != 0 ? stage.transform_count : GENERATED_COORDINATES;
-      destination.write(next_set++, shaded.coordinates[index], count);
-    } else if (!named_before) {
-      const uint32_t set = next_set++;
-      if (copies)
-        destination.write(set, vertex.set(stage.coordinate_set), coordinate_count(source, stage.coordinate_set));
+      writes.push_back({set, true, count, index});
     }
+    if (stage.generation != CoordinateGeneration::NONE) continue;
+    const bool read_before = std::find(read.begin(), read.end(), stage.coordinate_set) != read.end();
+    read.push_back(stage.coordinate_set);
+    if (!computes(index) && !read_before) {
+      writes.push_back(
+          {set, copies, coordinate_count(source, stage.coordinate_set), std::nullopt, stage.coordinate_set});
+    }
+  }
+  return writes;
+}
+
+std::vector<std::optional<float>> processed_coordinates(const PipelineState& state, const Vertex& vertex,
+                                                        const ShadedVertex& shaded) {
+  DestinationSets destination(state.processing.destination);
+  for (const SetWrite& write : coordinate_writes(state)) {
+    if (!write.written) continue;
+    destination.write(write.set, write.stage ? shaded.coordinates[*write.stage] : vertex.set(write.copied),
+                      write.count);
   }
   return destination.words();
 }
 
 }  // namespace
+
+// A set that is written must be there, and hold all of it.
+bool has_room_for_coordinates(const PipelineState& state) {
+  const VertexFormat destination = state.processing.destination;
+  const std::vector<SetWrite> writes = coordinate_writes(state);
+  return std::all_of(writes.begin(), writes.end(), [&](const SetWrite& write) {
+    return !write.written ||
+           (write.set < destination.set_count() && write.count <= coordinate_count(destination, write.set));
+  });
+}
+
+std::vector<uint32_t> processed_set_counts(const PipelineState& state) {
+  std::vector<uint32_t> counts;
+  for (const SetWrite& write : coordinate_writes(state)) counts.push_back(write.written ? write.count : 0);
+  return counts;
+}
 
 bool computes_coordinates(const TextureStage& stage) {
   return stage.generation != CoordinateGeneration::NONE || stage.transform_count != 0;
