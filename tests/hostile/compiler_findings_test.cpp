@@ -113,6 +113,26 @@ TEST(CompilerExtremes, EndInTime) {
     compile.host.linkage.mode = LinkMode::LINKED;  // Values are not the point, and would take long.
     EXPECT_EQ(check_compile(compile), "") << body.substr(0, 40);
   }
+
+  // One of the fuzzer's findings, shrunk: a subroutine that calls itself within nested ifs, called in a loop and after
+  // it. Each of the attempts before inlining was turned off inlined it 32 deep again, and allocated registers for all
+  // the copies; the whole finding took seconds.
+  const char* const self_calling =
+      "vs; def c32, 0, 1, 2, 0.5; def c33, -1, 4, 0.25, 3; mov r0, v0.zxzx; if_lt r2.xzww, c11; mov r5.x, c32.x; loop;"
+      "if_le c7.zyzx, t2; log2(3) r0.w, r4; call 2; endif; mov r5.x, c32.x; if_le c7.zyzx, t2;"
+      "add r4, |r0.xzww|, |diffuse0.w|; add r3, r0, t0; log2(3) r0.w, r4; mov r0, t1; pow r8.y, r8.y, c27.x;"
+      "dcl_pixel_sat t2.xyzw; dcl_pixel diffuse0; mad r6.xyz, r10.xyz0, c20, r6; max r0.yz, v0.xzwy, c32.zxwz;"
+      "mul r2.y, r2.0yzw, r1.y; mov r1, t1; call 2; endif; endloop; mov r5.x, c32.x; loop; endloop; endif;"
+      "add_d8 r4.xyzw, r4, r2; add r0.z, r3, r0.wwyz; mul r3, v1.xzxx, v3.wzxy; call 2; add position0.xz, r0, r0.x;"
+      "cossin_d8_sat r0.xyz1, -r1.x; add r4, r4, r3; mul diffuse0, r1, r1.w; add r1, diffuse0, t0;"
+      "mul r10.xyz, c62, r4.w; add t1, r3, c8; endmain;"
+      "func 2; if_lt r0.x, c0.x; if_le c7.zyzx, t2; add r3, r0, t0; log2(3) r0.w, r4; mov r0, t1; acos r3.yzw, r3.x;"
+      "dot2add r2, r0.wwzz, r3.z, c10; if_ge r8.y, r0.0; loop; log r0, r5.x; if_ne c10.zwzz, -r2.xyzw;"
+      "if_ge r1.z, r2.x; mov r0, r1; endif; endif; endloop; dcl_pixel_sat t2.xyzw; dcl_pixel diffuse0; endif; call 2;"
+      "endif; endif; endfunc; end";
+  CompileCase compile{assemble(self_calling)};
+  compile.host.linkage.mode = LinkMode::LINKED;
+  EXPECT_EQ(check_compile(compile), "");
 }
 
 }  // namespace

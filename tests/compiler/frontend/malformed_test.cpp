@@ -98,6 +98,24 @@ TEST(MalformedProgram, RecursionIsCutOff) {
   // Inlined, this one would have 2^32 bodies.
   const ErrorCode error = test.compile_until(Pass::BUILD_IR, assemble(recursive + "call 1; endfunc"));
   EXPECT_TRUE(error != ErrorCode::NONE || test.count(compiler::Opcode::FRACTION) <= 32);
+
+  // Thirty-two copies of a long body are more than any program holds: the reader gives up inlining early. The same
+  // body called as often from the main program, which calls no subroutine twice over, is inlined in full.
+  std::string body;
+  for (int i = 0; i < 80; ++i) body += "fract r0, r0;";
+  TestCompiler inlining;
+  int attempts = 0;
+  inlining.before_attempt = [&](compiler::ShaderCompiler&) { ++attempts; };
+  inlining.compile_until(Pass::BUILD_IR,
+                         assemble("ps; call 1; mov colour, r0; endmain; func 1;" + body + "call 1; endfunc"));
+  EXPECT_EQ(attempts, 2);
+  EXPECT_FALSE(inlining.shader_compiler().retry.call_inlining);
+  std::string calls;
+  for (int i = 0; i < 32; ++i) calls += "call 1;";
+  EXPECT_EQ(test.compile_until(Pass::BUILD_IR,
+                               assemble("ps;" + calls + "mov colour, r0; endmain; func 1;" + body + "endfunc")),
+            ErrorCode::NONE);
+  EXPECT_EQ(test.count(compiler::Opcode::FRACTION), 32 * 80);
 }
 
 TEST(MalformedProgram, DamagedTokensNeverGiveAnUnsoundUnit) {
