@@ -1,6 +1,7 @@
 #include "tests/models/hostile/compile_case.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 
 #include "compiler/include/compiler.h"
@@ -87,6 +88,30 @@ void print_words(std::ostream& text, const char* name, const Record& record) {
   text << '\n';
 }
 
+// The records of the case's request, and a compile of them as the public entry makes it.
+struct CaseCompile {
+  explicit CaseCompile(const CompileCase& compile) {
+    const HostChoices& choices = compile.host;
+    records.set_program(compile.tokens);
+    records.request.host_flags = choices.flags;
+    apply(choices.linkage, records.link_info);
+    apply(choices.constants, records.request);
+    if (!is_zero(choices.render_state)) records.render_state() = choices.render_state;
+  }
+
+  CompileStatus run(uint32_t instruction_limit) {
+    CompilerHostRecord record = host.record();
+    record.vertex_instruction_limit = record.pixel_instruction_limit = instruction_limit;
+    CompilerHandle* const handle = compiler_create(&record, &record, COMPILER_INTERFACE_VERSION);
+    const CompileStatus status = compiler_compile(handle, records.request, records.result);
+    compiler_destroy(handle);
+    return status;
+  }
+
+  CompileRecords records;
+  TestHost host;
+};
+
 }  // namespace
 
 CompileCase CompileCase::from_bytes(const uint8_t* bytes, size_t size) {
@@ -107,23 +132,19 @@ std::vector<uint8_t> CompileCase::bytes() const {
 }
 
 std::string check_compile(const CompileCase& compile) {
-  const HostChoices& choices = compile.host;
-  CompileRecords records;
-  records.set_program(compile.tokens);
-  records.request.host_flags = choices.flags;
-  apply(choices.linkage, records.link_info);
-  apply(choices.constants, records.request);
-  if (!is_zero(choices.render_state)) records.render_state() = choices.render_state;
+  CaseCompile run(compile);
+  const CompileStatus status = run.run(compile.host.instruction_limit);
+  if (run.host.live_blocks() != 0) return "the compiler keeps memory\n";
+  return status == CompileStatus::OK && keeps_meaning(compile.host) ? compare_values(compile.tokens, run.records.result)
+                                                                    : "";
+}
 
-  TestHost host;
-  CompilerHostRecord record = host.record();
-  record.vertex_instruction_limit = record.pixel_instruction_limit = choices.instruction_limit;
-  CompilerHandle* const handle = compiler_create(&record, &record, COMPILER_INTERFACE_VERSION);
-  const CompileStatus status = compiler_compile(handle, records.request, records.result);
-  compiler_destroy(handle);
-
-  if (host.live_blocks() != 0) return "the compiler keeps memory\n";
-  return status == CompileStatus::OK && keeps_meaning(choices) ? compare_values(compile.tokens, records.result) : "";
+CompileCost measure_compile(const CompileCase& compile) {
+  CaseCompile run(compile);
+  const auto start = std::chrono::steady_clock::now();
+  const CompileStatus status = run.run(compile.host.instruction_limit);
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  return {status, seconds.count(), run.host.peak_bytes()};
 }
 
 std::string to_string(const CompileCase& compile) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compiler/include/compile_request.h"
+#include "compiler/include/compiler.h"
 #include "compiler/include/render_state_record.h"
 #include "tests/models/tokens/program.h"
 
@@ -47,6 +48,14 @@ struct CompileCase {
 
 // What went wrong; empty when nothing did. A compile that fails is not wrong.
 std::string check_compile(const CompileCase& compile);
+
+// What one compile of the case cost: the status, the time and the most memory that the compiler held at once.
+struct CompileCost {
+  CompileStatus status;
+  double seconds;
+  size_t peak_bytes;
+};
+CompileCost measure_compile(const CompileCase& compile);
 
 // The choices that are not zero, and the program.
 std::string to_string(const CompileCase& compile);

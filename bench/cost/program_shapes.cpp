@@ -1,0 +1,43 @@
+#include "bench/cost/program_shapes.h"
+
+#include "tests/models/tokens/assembler.h"
+
+namespace tessu::test {
+namespace {
+
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  while (times-- > 0) all += text;
+  return all;
+}
+
+// A chain of adds in a loop, each reading a value from before it.
+std::string adds(int repeats) {
+  return "vs; dcl_vertex v0; dcl_vertex v1; def i0, 96, 0, 1, 0; mul r1, v0, c1; mov r0, v1; loop;" +
+         repeated("add r0, r0, r1;", repeats) + "endloop; mov position, r0";
+}
+
+}  // namespace
+
+const ProgramShape PROGRAM_SHAPES[] = {
+    {"adds", adds},
+};
+const size_t PROGRAM_SHAPE_COUNT = std::size(PROGRAM_SHAPES);
+
+const ProgramShape* find_shape(const std::string& name) {
+  for (const ProgramShape& shape : PROGRAM_SHAPES) {
+    if (name == shape.name) return &shape;
+  }
+  return nullptr;
+}
+
+CompileCase shape_of_size(const ProgramShape& shape, size_t tokens) {
+  int repeats = 1;
+  while (assemble(shape.text(repeats)).size() < tokens) repeats *= 2;
+  for (int step = repeats / 4; step > 0; step /= 2) {
+    if (assemble(shape.text(repeats - step)).size() >= tokens) repeats -= step;
+  }
+  return {assemble(shape.text(repeats))};
+}
+
+}  // namespace tessu::test
