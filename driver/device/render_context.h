@@ -50,7 +50,9 @@ class RenderContext final : public ResourceOwner, public ContextHandle {
   Presentation presentation{};
   bool in_scene = false;
   bool has_been_asked_for_lighting = false;
-  bool has_adopted_depth_surface = false;  // The runtime's automatic one, which is bound as it is made.
+  // Whether the runtime's automatic depth surface, the first since the context or its last back buffer was made, has
+  // come and been bound as it was made.
+  bool has_adopted_depth_surface = false;
   TargetDependentState sent;
   RenderContext* next_on_device = nullptr;
 

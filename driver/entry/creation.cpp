@@ -27,8 +27,19 @@ SurfaceDescription description_in(const CreateResourceArgs& args) {
   return {args.kind, args.width, args.height, args.format, args.usage};
 }
 
-// The runtime's automatic depth surface is the context's first, and becomes current as it is made. Any later one waits
-// for a render-target change, which is the only way that an application binds one, even once the first is gone.
+// The runtime makes a back buffer when it makes the context and again when the device is reset, and draws into it from
+// then on, with whatever depth surface the context holds.
+Result adopt_back_buffer(RenderContext& context, Surface& back_buffer) {
+  const Result result = bind_targets(context, back_buffer, context.depth_stencil);
+  if (failed(result)) return result;
+  context.set_back_buffer(back_buffer);
+  context.has_adopted_depth_surface = false;
+  return Result::OK;
+}
+
+// The runtime's automatic depth surface is the context's first, or the first after a back buffer, which the runtime
+// makes again in the new size, and becomes current as it is made. Any other waits for a render-target change, which is
+// the only way that an application binds one, even once the automatic one is gone.
 Result adopt_depth_surface(RenderContext& context, Surface& depth_stencil) {
   if (context.has_adopted_depth_surface) return Result::OK;
   Result result = Result::OK;
@@ -49,7 +60,7 @@ Result create_surface(RenderContext& context, CreateResourceArgs& args) {
     const Result result = surface.init(description_in(args));
     if (failed(result)) return result;
     if (args.kind == ResourceKind::DEPTH_STENCIL) return adopt_depth_surface(context, surface);
-    if (args.kind == ResourceKind::BACK_BUFFER) context.set_back_buffer(surface);
+    if (args.kind == ResourceKind::BACK_BUFFER) return adopt_back_buffer(context, surface);
     return result;
   });
 }

@@ -95,8 +95,8 @@ TEST_F(Pixels, ClearOverridesTheMasksAndRestoresThem) {
             (std::vector{0u, 0xffffff00, 0xffffff5a, 0x5au}));
 }
 
-// Only the runtime's automatic depth surface, the first of its context, is bound as it is made. The others wait for a
-// render-target change, and until then the one in use is cleared whole.
+// Only the runtime's automatic depth surface, the first after its context's back buffer, is bound as it is made. The
+// others wait for a render-target change, and until then the one in use is cleared whole.
 TEST_F(Pixels, OnlyTheFirstDepthSurfaceIsBoundAsItIsMade) {
   Context bare(driver, {Format::ARGB_8888, Format::NONE});
   const Resource first = bare.create_depth_surface(SCREEN_WIDTH, SCREEN_HEIGHT, Format::DEPTH_24_STENCIL_8);

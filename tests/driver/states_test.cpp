@@ -170,6 +170,40 @@ TEST_F(States, SomeStatesDependOnTheTargets) {
             (Calls{"pw_viewport(0, 1, 2, 3, 4)", "pw_depth_range_normalized(0.25, 0.5)", "pw_scissor(0, 0, 0, 3, 4)"}));
 }
 
+// Depth states set before there is any depth surface wait for one. A depth surface made before the back buffer is bound
+// with it, and then the states go too.
+TEST_F(States, DepthStatesWaitForTheFirstTargetsToBringADepthSurface) {
+  ContextHandle* const bare = driver.call(&Callbacks::create_context).context;
+  const auto create = [&](CreateResourceArgs args) {
+    args.context = bare;
+    return driver.call(&Callbacks::create_resource, args).resource;
+  };
+  const auto depth_calls = [] {
+    Calls calls;
+    for (const std::string& call : take_call_log()) {
+      for (const char* prefix : {"pw_context_setrendertargets", "pw_state_enables(4,", "pw_depth_func"}) {
+        if (call.rfind(prefix, 0) == 0) calls.push_back(call);
+      }
+    }
+    return calls;
+  };
+  CommandBuffer commands;
+  commands.set(RS::DEPTH_FUNCTION, CompareFunction::GREATER);
+  commands.set(RS::DEPTH_ENABLE, true);
+  start_call_log();
+  const auto size = static_cast<uint32_t>(commands.bytes().size());
+  EXPECT_EQ(driver.call(&Callbacks::process_commands, {bare, commands.bytes().data(), 0, size}).result, Result::OK);
+  ResourceHandle* const depth_stencil = create(surface_request(ResourceKind::DEPTH_STENCIL, 4, 4, Format::DEPTH_16));
+  EXPECT_EQ(depth_calls(), Calls{});
+
+  start_call_log();
+  ResourceHandle* const back_buffer =
+      create(surface_request(ResourceKind::BACK_BUFFER, 4, 4, Format::ARGB_8888, USAGE_RENDER_TARGET));
+  EXPECT_EQ(depth_calls(), (Calls{"pw_context_setrendertargets(1, 1)", "pw_state_enables(4, 1)", "pw_depth_func(4)"}));
+  for (ResourceHandle* resource : {back_buffer, depth_stencil}) driver.call(&Callbacks::destroy_resource, {resource});
+  driver.call(&Callbacks::release_context, {bare});
+}
+
 TEST_F(States, BlendFactorsFollowTheTargetWhateverBecameOfTheLastOne) {
   context.set(RS::SOURCE_BLEND, Blend::DESTINATION_ALPHA);
   for (const bool is_destroyed : {false, true}) {

@@ -14,6 +14,8 @@ using Source = ArgumentSource;
 constexpr uint32_t BLACK = 0xff000000, RED = 0xffff0000, GREEN = 0xff00ff00, BLUE = 0xff0000ff, WHITE = 0xffffffff;
 constexpr uint32_t YELLOW = RED | GREEN, CYAN = GREEN | BLUE;
 constexpr uint32_t NOTHING = 0;
+constexpr float NEAREST = 0, NEARER = 0.25f, FARTHER = 0.5f;
+constexpr uint32_t EVERY_PIXEL = SCREEN_WIDTH * SCREEN_HEIGHT;
 
 // The middles of the texels.
 constexpr float AT_RED = 0.125f, AT_GREEN = 0.375f, AT_BLUE = 0.625f, AT_WHITE = 0.875f;
@@ -25,6 +27,22 @@ struct Vertex {
   uint32_t diffuse;
   float u, v;
 };
+
+// On the screen already, where no state of the vertex pipeline moves it.
+struct ScreenVertex {
+  float x, y, z, reciprocal_w;
+  uint32_t diffuse;
+};
+constexpr VertexFormat ON_SCREEN = VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_diffuse();
+
+// A triangle over the whole screen at that depth.
+std::vector<ScreenVertex> cover(float z, uint32_t colour) {
+  return {{0, 0, z, 1, colour}, {2 * SCREEN_WIDTH, 0, z, 1, colour}, {0, 2 * SCREEN_HEIGHT, z, 1, colour}};
+}
+
+uint32_t pixels_of_colour(const Image& image, uint32_t colour) {
+  return static_cast<uint32_t>(std::count(image.pixels.begin(), image.pixels.end(), colour));
+}
 
 class Sequences : public DriverTest {
  protected:
@@ -416,19 +434,11 @@ TEST_F(Sequences, AQuadOnTheScreenAlreadyKeepsItsOwnColoursFogAndCoordinates) {
 // A depth surface that the context has let go of tests no draw, and neither does one made for later until a target
 // change names it. That one then tests as the depth states set meanwhile ask.
 TEST_F(Sequences, ADrawIsDepthTestedOnlyByTheSurfaceThatTheLastTargetChangeLeftBound) {
-  struct ScreenVertex {
-    float x, y, z, reciprocal_w;
-    uint32_t diffuse;
-  };
-  constexpr VertexFormat SCREEN = VertexFormat(PositionKind::TRANSFORMED_FLOAT).with_diffuse();
-  constexpr float NEARER = 0.25f, FARTHER = 0.5f;
-  const std::vector<ScreenVertex> cover = {
-      {0, 0, FARTHER, 1, WHITE}, {2 * SCREEN_WIDTH, 0, FARTHER, 1, WHITE}, {0, 2 * SCREEN_HEIGHT, FARTHER, 1, WHITE}};
   // Behind whatever depth surface the context holds, once that is cleared to NEARER.
   const auto draw_behind = [&](Context& tested) {
     tested.clear(NOTHING, NEARER);
     tested.begin_scene();
-    tested.draw_vertices(PrimitiveType::TRIANGLE_LIST, SCREEN, cover);
+    tested.draw_vertices(PrimitiveType::TRIANGLE_LIST, ON_SCREEN, cover(FARTHER, WHITE));
     tested.end_scene();
     EXPECT_EQ(tested.submit(), Result::OK);
     EXPECT_EQ(take_draw_faults(), "");
@@ -465,6 +475,52 @@ TEST_F(Sequences, ADrawIsDepthTestedOnlyByTheSurfaceThatTheLastTargetChangeLeftB
     EXPECT_EQ(draw_behind(tested), WHITE);
     tested.set_render_target(tested.back_buffer(), later);
     EXPECT_EQ(draw_behind(tested), NOTHING);
+  }
+}
+
+// What the runtime does when the device is reset: it makes a back buffer, which is drawn into from then on, even while
+// the one before it lives.
+TEST_F(Sequences, ASecondBackBufferIsDrawnIntoAsItIsMade) {
+  context.clear(NOTHING);
+  context.end_scene();
+  const Resource second = context.create(
+      surface_request(ResourceKind::BACK_BUFFER, SCREEN_WIDTH, SCREEN_HEIGHT, Format::ARGB_8888, USAGE_RENDER_TARGET));
+  context.begin_scene();
+  context.clear(RED);
+  context.draw(PrimitiveType::POINT_LIST, 0, 1);
+  EXPECT_EQ(context.submit(), Result::OK);
+  EXPECT_EQ(take_draw_faults(), "");
+
+  const Image picture = context.read_image(second);
+  EXPECT_EQ(pixels_of_colour(picture, CYAN), 1u);
+  EXPECT_EQ(pixels_of_colour(picture, RED), EVERY_PIXEL - 1);
+  EXPECT_EQ(pixels_of_colour(context.read_image(context.back_buffer()), NOTHING), EVERY_PIXEL);
+}
+
+// The depth surface made after a back buffer is the runtime's own, made again in the new size, and tests each draw as
+// the depth states set while there was none ask.
+TEST_F(Sequences, ABackBufferAndDepthSurfaceMadeAgainAreDrawnIntoAsTheyAreMade) {
+  context.end_scene();
+  context.set(RenderState::DEPTH_ENABLE, false);
+  context.destroy(context.depth_buffer());
+  context.destroy(context.back_buffer());
+  context.set(RenderState::DEPTH_FUNCTION, CompareFunction::LESS);
+  context.set(RenderState::DEPTH_ENABLE, true);
+  const Resource back_buffer = context.create(
+      surface_request(ResourceKind::BACK_BUFFER, SCREEN_WIDTH, SCREEN_HEIGHT, Format::ARGB_8888, USAGE_RENDER_TARGET));
+  context.create_depth_surface(SCREEN_WIDTH, SCREEN_HEIGHT, Format::DEPTH_24_STENCIL_8);
+
+  const struct {
+    float z;
+    uint32_t colour, shown;
+  } covers[] = {{FARTHER, WHITE, NOTHING}, {NEAREST, CYAN, CYAN}};
+  context.clear(NOTHING, NEARER);
+  context.begin_scene();
+  for (const auto& [z, colour, shown] : covers) {
+    context.draw_vertices(PrimitiveType::TRIANGLE_LIST, ON_SCREEN, cover(z, colour));
+    EXPECT_EQ(context.submit(), Result::OK);
+    EXPECT_EQ(take_draw_faults(), "");
+    EXPECT_EQ(pixels_of_colour(context.read_image(back_buffer), shown), EVERY_PIXEL) << z;
   }
 }
 
