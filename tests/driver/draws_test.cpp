@@ -116,12 +116,35 @@ TEST_F(Draws, IndexedOnesDrawTheWholePrimitivesThatTheIndicesHoldAndIgnoreTheRes
   }
 }
 
+// Each draw by itself, plain and indexed, so that a request for the last pixel shows which draw made it.
 TEST_F(Draws, OnlyLinesAskForTheLastPixel) {
-  context.draw(Type::TRIANGLE_LIST, 0, 1);
-  context.draw(Type::LINE_STRIP, 0, 1);
-  context.set(RS::LAST_PIXEL, false);
-  context.draw(Type::LINE_LIST, 0, 1);
-  EXPECT_EQ(submitted_calls("pw_state"), (Calls{"pw_state_enables(32768, 1)", "pw_state_enables(32768, 0)"}));
+  constexpr const char* ASK = "pw_state_enables(32768, 1)";
+  constexpr const char* STOP = "pw_state_enables(32768, 0)";
+  constexpr const char* DRAW = "draw";
+  const struct {
+    Type type;
+    bool last_pixel;
+    bool asks;
+  } cases[] = {
+      {Type::POINT_LIST, true, false},    {Type::LINE_LIST, true, true},       {Type::LINE_STRIP, true, true},
+      {Type::TRIANGLE_LIST, true, false}, {Type::TRIANGLE_STRIP, true, false}, {Type::TRIANGLE_FAN, true, false},
+      {Type::LINE_LIST, false, false},    {Type::LINE_STRIP, false, false},
+  };
+  for (const auto& tried : cases) {
+    SCOPED_TRACE(&tried - cases);
+    context.set(RS::LAST_PIXEL, tried.last_pixel);
+    context.draw(tried.type, 0, 1);
+    context.draw_indexed({tried.type, 0, 1, 0, 1, 0});
+    Calls asked;
+    for (const std::string& call : submitted_calls()) {
+      if (call.rfind("pw_primitive_draw", 0) == 0) asked.push_back(DRAW);
+      if (call == ASK || call == STOP) asked.push_back(call);
+    }
+    const Calls each = tried.asks ? Calls{ASK, DRAW, STOP} : Calls{DRAW};
+    Calls expected = each;
+    expected.insert(expected.end(), each.begin(), each.end());
+    EXPECT_EQ(asked, expected);
+  }
 }
 
 TEST_F(Draws, BindTheTexturesOfTheStagesAndAllocateNothing) {

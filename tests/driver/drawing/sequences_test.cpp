@@ -296,7 +296,7 @@ TEST_F(Sequences, OnlyAStageThatSamplesWrapsItsCoordinates) {
     context.draw_vertices(PrimitiveType::LINE_LIST, COLOURED.with_set(2), line);
     return context.read_image(context.back_buffer());
   };
-  const auto shows_blue = [](const Image& image) { return std::count(image.pixels.begin(), image.pixels.end(), BLUE); };
+  const auto shows_blue = [](const Image& image) { return pixels_of_colour(image, BLUE) != 0; };
 
   const Image untextured = draw_line();
   context.set_colour_rule(1, {Operation::SELECT_ARGUMENT_1, Source::CURRENT});
@@ -521,6 +521,25 @@ TEST_F(Sequences, ABackBufferAndDepthSurfaceMadeAgainAreDrawnIntoAsTheyAreMade) 
     EXPECT_EQ(context.submit(), Result::OK);
     EXPECT_EQ(take_draw_faults(), "");
     EXPECT_EQ(pixels_of_colour(context.read_image(back_buffer), shown), EVERY_PIXEL) << z;
+  }
+}
+
+// The last vertex's pixel is drawn only while the state asks for it, and the joins between lines either way.
+TEST_F(Sequences, ALineStripEndsOnItsLastPixelOnlyWhileTheStateAsksForIt) {
+  constexpr int32_t LEFT = 2, RIGHT = 8, TOP = 2, BOTTOM = 7;
+  const std::vector<ScreenVertex> strip = {
+      {LEFT, TOP, NEAREST, 1, WHITE}, {RIGHT, TOP, NEAREST, 1, WHITE}, {RIGHT, BOTTOM, NEAREST, 1, WHITE}};
+  constexpr uint32_t WITH_LAST_PIXEL = RIGHT - LEFT + 1 + BOTTOM - TOP;
+  for (const bool last_pixel : {true, false}) {
+    SCOPED_TRACE(last_pixel ? "on" : "off");
+    context.set(RenderState::LAST_PIXEL, last_pixel);
+    context.clear(NOTHING);
+    context.draw_vertices(PrimitiveType::LINE_STRIP, ON_SCREEN, strip);
+    EXPECT_EQ(context.submit(), Result::OK);
+    EXPECT_EQ(take_draw_faults(), "");
+    const Image picture = context.read_image(context.back_buffer());
+    EXPECT_EQ(picture.at(RIGHT, BOTTOM), last_pixel ? WHITE : NOTHING);
+    EXPECT_EQ(pixels_of_colour(picture, WHITE), last_pixel ? WITH_LAST_PIXEL : WITH_LAST_PIXEL - 1);
   }
 }
 
