@@ -17,10 +17,19 @@ std::string adds(int repeats) {
          repeated("add r0, r0, r1;", repeats) + "endloop; mov position, r0";
 }
 
+// Loops one after another whose count is known, each a candidate for unrolling.
+std::string counted_loops(int repeats) {
+  std::string loops;
+  for (int loop = 0; loop < repeats; ++loop)
+    loops += "loop; mad r0, r0, c" + std::to_string(loop % 200) + ", v1; endloop;";
+  return "vs; dcl_vertex v0; dcl_vertex v1; def i0, 4, 0, 1, 0; mov r0, v0;" + loops + "mov position, r0";
+}
+
 }  // namespace
 
 const ProgramShape PROGRAM_SHAPES[] = {
     {"adds", adds},
+    {"counted_loops", counted_loops},
 };
 const size_t PROGRAM_SHAPE_COUNT = std::size(PROGRAM_SHAPES);
 

@@ -29,7 +29,36 @@ int64_t size_of(const Block& first, const Block* end) {
 
 int64_t body_size(const LoopHeaderBlock& loop) { return size_of(*loop.next(), loop.footer); }
 
-bool unroll_exceeds_budget(const LoopHeaderBlock& loop, int copies) {
+// The size of the whole program, which the budget bounds. A pass measures it once and then follows what each change of
+// a loop does to it. A change rewrites the blocks from the loop's header to its post footer; outside them it may only
+// declare a register in the entry block and hand a rep loop's index to the header of the loop around it. Measuring the
+// program for each loop made a pass over many loops cost their number times the program's size.
+class ProgramSize {
+ public:
+  explicit ProgramSize(const ShaderUnit& unit) : size_(size_of(unit.entry(), nullptr)) {}
+
+  int64_t get() const { return size_; }
+
+  template <typename Change>
+  void follow(LoopHeaderBlock& loop, Change change) {
+    const Block& before = *loop.prev();
+    const Block* const after = loop.post_footer->next();
+    const Block& entry = loop.unit().entry();
+    const Block* const outer = loop.enclosing_loop;
+    size_ -= size_of(loop, after) + size_outside(entry, outer);
+    change();
+    size_ += size_of(*before.next(), after) + size_outside(entry, outer);
+  }
+
+ private:
+  static int64_t size_outside(const Block& entry, const Block* outer) {
+    return size_of(entry, entry.next()) + (outer ? size_of(*outer, outer->next()) : 0);
+  }
+
+  int64_t size_;
+};
+
+bool unroll_exceeds_budget(const LoopHeaderBlock& loop, int copies, const ProgramSize& program) {
   const ShaderUnit& unit = loop.unit();
   const TargetDescription& target = unit.target();
   const RetryStrategy& retry = unit.compiler().retry;
@@ -39,8 +68,7 @@ bool unroll_exceeds_budget(const LoopHeaderBlock& loop, int copies) {
   return (loop.uses_index && loop.loop_constant_end() > target.limits.float_constant_limit) ||
          target.refuses_unroll(loop) || (retry.attempt > 0 && copies * body > retry.unroll_limit) ||
          body > limits.body ||
-         size_of(unit.entry(), nullptr) + body * (copies - 1) >
-             limits.budgets_per_program * target.limits.unroll_budget;
+         program.get() + body * (copies - 1) > limits.budgets_per_program * target.limits.unroll_budget;
 }
 
 bool body_falls_into_footer(const LoopHeaderBlock& loop) {
@@ -50,7 +78,7 @@ bool body_falls_into_footer(const LoopHeaderBlock& loop) {
 
 bool has_complete_phis(const Block& block) { return all_of(block.phis(), all_sources_defined); }
 
-bool can_unroll_fully(LoopHeaderBlock& loop) {
+bool can_unroll_fully(LoopHeaderBlock& loop, const ProgramSize& program) {
   if (loop.break_count > 0 || loop.continue_count > 0 || !body_falls_into_footer(loop)) return false;
   if (!has_complete_phis(loop) || !has_complete_phis(*loop.footer) || !has_complete_phis(*loop.post_footer))
     return false;
@@ -60,7 +88,7 @@ bool can_unroll_fully(LoopHeaderBlock& loop) {
   if (loop.is_rep ? loop.uses_index && !loop.enclosing_loop : !uses.can_be_substituted()) return false;
   if (!loop.loop_constants_known()) return false;
   const int trips = loop.loop_constant_count();
-  return trips == 0 || (trips > 0 && !unroll_exceeds_budget(loop, trips));
+  return trips == 0 || (trips > 0 && !unroll_exceeds_budget(loop, trips, program));
 }
 
 // Writes through an address may hit the same output, so they keep their order.
@@ -89,13 +117,8 @@ void repeat_body(LoopHeaderBlock& loop, int trips) {
   substitute(copier.original(), 0);
 }
 
-bool unroll_loop(LoopHeaderBlock& loop) {
-  if (!can_unroll_fully(loop)) return false;
-  const int trips = loop.loop_constant_count();
-  if (trips == 0) {
-    erase_loop(loop);
-    return true;
-  }
+void replace_by_copies(LoopHeaderBlock& loop, int trips) {
+  if (trips == 0) return erase_loop(loop);
 
   int& largest = loop.unit().compiler().retry.largest_unroll_product;
   largest = max(largest, static_cast<int>(trips * body_size(loop)));
@@ -103,6 +126,11 @@ bool unroll_loop(LoopHeaderBlock& loop) {
   chain_indexed_output_writes(loop);
   if (loop.is_rep) hand_index_to_enclosing_loop(loop);
   dissolve_loop(loop);
+}
+
+bool unroll_loop(LoopHeaderBlock& loop, ProgramSize& program) {
+  if (!can_unroll_fully(loop, program)) return false;
+  program.follow(loop, [&] { replace_by_copies(loop, loop.loop_constant_count()); });
   return true;
 }
 
@@ -124,9 +152,10 @@ bool unroll_loops(ShaderUnit& unit) {
   if (!unrolling_is_allowed(unit)) return false;
 
   bool unrolled = false;
+  ProgramSize program(unit);
   for (LoopHeaderBlock* loop : loops_counted_once(unit)) {
     if (unit.is_linked() && unit.counters.unrolled_loops >= unit.compiler().limits.def_use_unroll_limit) break;
-    if (!unroll_loop(*loop)) continue;
+    if (!unroll_loop(*loop, program)) continue;
     unrolled = true;
     unit.counters.unrolled_loops += unit.is_linked();
     unit.statistics.unrolled_before_ssa += !unit.is_linked();
@@ -139,18 +168,21 @@ bool unroll_loops(ShaderUnit& unit) {
 }
 
 void unroll_loops_by_four(ShaderUnit& unit, PtrVector<JumpBlock>& breaks, PtrVector<JumpBlock>& continues) {
+  ProgramSize program(unit);
   for (LoopHeaderBlock* loop : loops_counted_once(unit)) {
     if (!loop->open_ended || loop->break_count == 1 || !body_falls_into_footer(*loop)) continue;
-    if (unroll_exceeds_budget(*loop, OPEN_LOOP_FACTOR)) continue;
+    if (unroll_exceeds_budget(*loop, OPEN_LOOP_FACTOR, program)) continue;
     ++unit.statistics.unrolled_before_ssa;
 
-    BodyCopier copier(*loop);
-    for (int copy = 1; copy < OPEN_LOOP_FACTOR; ++copy) {
-      for (const Block* block : copier.append_copy()) {
-        JumpBlock* const jump = block->as<JumpBlock>();
-        if (jump && jump->loop == loop) (jump->is_break() ? breaks : continues).push_back(jump);
+    program.follow(*loop, [&] {
+      BodyCopier copier(*loop);
+      for (int copy = 1; copy < OPEN_LOOP_FACTOR; ++copy) {
+        for (const Block* block : copier.append_copy()) {
+          JumpBlock* const jump = block->as<JumpBlock>();
+          if (jump && jump->loop == loop) (jump->is_break() ? breaks : continues).push_back(jump);
+        }
       }
-    }
+    });
   }
 }
 
