@@ -1,5 +1,6 @@
 // compile_cost <file>...: what each compile of the compiler fuzzer's files costs, as the public entry runs it.
 // compile_cost --print <file>: the file's program, in the assembler's language.
+// compile_cost --check <file>...: whether each compiles to what the token interpreter computes, where it compiles.
 // compile_cost --shape <name> [<largest tokens>]: one shape of program at sizes that double from about 1,000 tokens.
 #include <malloc.h>
 
@@ -61,11 +62,21 @@ int main(int count, char** arguments) {
     std::cout << to_string(read_case(arguments[2])) << std::endl;
     return EXIT_SUCCESS;
   }
+  if (first == "--check" && count > 2) {
+    int wrong = 0;
+    for (int i = 2; i < count; ++i) {
+      const std::string complaint = check_compile(read_case(arguments[i]));
+      std::cout << arguments[i] << (complaint.empty() ? ": agrees\n" : ":\n" + complaint);
+      wrong += !complaint.empty();
+    }
+    return wrong == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+  }
   if (first == "--shape" && (count == 3 || count == 4)) {
     return print_shape(arguments[2], count == 4 ? std::stoul(arguments[3]) : DEFAULT_LARGEST);
   }
   if (count < 2 || first.rfind("--", 0) == 0) {
-    std::cerr << "usage: compile_cost <file>... | --print <file> | --shape <name> [<largest tokens>]\n";
+    std::cerr
+        << "usage: compile_cost <file>... | --print <file> | --check <file>... | --shape <name> [<largest tokens>]\n";
     return EXIT_FAILURE;
   }
   for (int i = 1; i < count; ++i) print_cost(arguments[i], read_case(arguments[i]));
