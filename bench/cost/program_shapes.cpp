@@ -25,10 +25,21 @@ std::string counted_loops(int repeats) {
   return "vs; dcl_vertex v0; dcl_vertex v1; def i0, 4, 0, 1, 0; mov r0, v0;" + loops + "mov position, r0";
 }
 
+// One loop that many breaks leave, each after an add.
+std::string breaks(int repeats) {
+  std::string body;
+  for (int exit = 0; exit < repeats; ++exit) {
+    const std::string constant = "c" + std::to_string(exit % 200);
+    body += "breakif_gt r0.x, " + constant + ".x; add r0, r0, " + constant + ";";
+  }
+  return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0; loop;" + body + "endloop; mov position, r0";
+}
+
 }  // namespace
 
 const ProgramShape PROGRAM_SHAPES[] = {
     {"adds", adds},
+    {"breaks", breaks},
     {"counted_loops", counted_loops},
 };
 const size_t PROGRAM_SHAPE_COUNT = std::size(PROGRAM_SHAPES);

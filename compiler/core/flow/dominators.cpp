@@ -114,14 +114,32 @@ void compute_dominators(ShaderUnit& unit) {
   compute_dominance_frontiers(walk);
 }
 
-Block* find_enclosing_header(const Block& block) {
+EnclosingHeaders::EnclosingHeaders(ShaderUnit& unit)
+    : answers_(unit.scratch(), unit.block_id_count()), passed_(unit.scratch()) {}
+
+Block* EnclosingHeaders::of(const Block& block) {
   // A footer lies outside its own region.
-  const Block& start = block.is_if_footer() || block.is_post_loop_footer() ? header_of(block) : block;
-  for (Block* above = start.immediate_dominator; above && above != block.region; above = above->immediate_dominator) {
-    if (above->is_region_header()) return above;
-    if (above->is_if_footer() || above->is_post_loop_footer()) above = &header_of(*above);
+  const auto outside = [](const Block& footer) -> const Block& {
+    return footer.is_if_footer() || footer.is_post_loop_footer() ? header_of(footer) : footer;
+  };
+  const Block* const region = block.region;
+  Block* header = nullptr;
+  passed_.clear();
+  for (Block* above = outside(block).immediate_dominator; above && above != region;
+       above = outside(*above).immediate_dominator) {
+    if (above->is_region_header()) {
+      header = above;
+      break;
+    }
+    const Answer& known = answers_[above->id()];
+    if (known.known && known.region == region) {
+      header = known.header;
+      break;
+    }
+    passed_.push_back(above);
   }
-  return nullptr;
+  for (const Block* on_the_way : passed_) answers_[on_the_way->id()] = {region, header, true};
+  return header;
 }
 
 void mark_loop_path(SubrEntryBlock& subroutine) {

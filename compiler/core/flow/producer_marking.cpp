@@ -1,5 +1,7 @@
 #include "compiler/core/flow/producer_marking.h"
 
+#include <utility>
+
 #include "compiler/core/flow/dominators.h"
 
 namespace tessu::compiler {
@@ -8,7 +10,12 @@ namespace {
 class ProducerMarking {
  public:
   ProducerMarking(PtrVector<IrInstruction>& seeds, InstructionFlag flag, BlockFlag block_flag)
-      : instructions_(seeds), blocks_(seeds.front()->unit().scratch()), flag_(flag), block_flag_(block_flag) {}
+      : instructions_(seeds),
+        blocks_(seeds.front()->unit().scratch()),
+        enclosing_headers_(seeds.front()->unit()),
+        has_marked_control_(seeds.front()->unit().scratch(), seeds.front()->unit().block_id_count(), false),
+        flag_(flag),
+        block_flag_(block_flag) {}
 
   void run() {
     while (!instructions_.empty() || !blocks_.empty()) {
@@ -44,15 +51,16 @@ class ProducerMarking {
   }
 
   void mark_control_of(const Block& block) {
-    if (const Block* header = find_enclosing_header(block)) {
+    if (const Block* header = enclosing_headers_.of(block)) {
       if (header->is_if_header()) return mark(header->to<IfHeaderBlock>().branch);
       return mark_control_of_loop(header->to<LoopHeaderBlock>());
     }
-    if (!block.region || !block.region->is_subroutine_entry()) return;
+    if (!block.region || !block.region->is_subroutine_entry() || !is_first_of(*block.region)) return;
     for (CallBlock* call : block.region->to<SubrEntryBlock>().call_sites) mark(*call);
   }
 
   void mark_control_of_loop(const LoopHeaderBlock& loop) {
+    if (!is_first_of(loop)) return;
     mark(loop.control);
     for (const Block* footer : {loop.post_footer, loop.footer}) {
       for (Block* predecessor : footer->predecessors) {
@@ -61,8 +69,13 @@ class ProducerMarking {
     }
   }
 
+  // Every block of a loop or a subroutine depends on the same control, which its first block marks for all of them.
+  bool is_first_of(const Block& region) { return !std::exchange(has_marked_control_[region.id()], true); }
+
   PtrVector<IrInstruction>& instructions_;
   PtrVector<Block> blocks_;
+  EnclosingHeaders enclosing_headers_;
+  Vector<bool> has_marked_control_;
   InstructionFlag flag_;
   BlockFlag block_flag_;
 };

@@ -65,9 +65,13 @@ TEST_F(FlowTest, DominatorsIgnoreUnreachableBlocksAndCanBeComputedAgain) {
   EXPECT_EQ(choice->then_block->dominance_frontier[0], choice->footer);
   EXPECT_EQ(choice->dominance_frontier.size(), 1);
   EXPECT_EQ(choice->dominance_frontier[0], loop);
-  EXPECT_EQ(find_enclosing_header(*choice->else_block), choice);
-  EXPECT_EQ(find_enclosing_header(*loop->footer), loop);
-  EXPECT_EQ(find_enclosing_header(unit().exit()), nullptr);
+  EnclosingHeaders headers(unit());
+  for (int pass = 0; pass < 2; ++pass) {  // The second takes its answers from what the first passed on its way.
+    EXPECT_EQ(headers.of(*choice->footer), loop);
+    EXPECT_EQ(headers.of(*choice->else_block), choice);
+    EXPECT_EQ(headers.of(*loop->footer), loop);
+    EXPECT_EQ(headers.of(unit().exit()), nullptr);
+  }
 
   remove_unreachable_blocks(unit());
   EXPECT_FALSE(stray.is_linked());
