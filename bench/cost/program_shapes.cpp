@@ -35,12 +35,23 @@ std::string breaks(int repeats) {
   return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0; loop;" + body + "endloop; mov position, r0";
 }
 
+// A subroutine that many returns in ifs leave, each after an add.
+std::string returns(int repeats) {
+  std::string body;
+  for (int exit = 0; exit < repeats; ++exit) {
+    const std::string constant = "c" + std::to_string(exit % 200);
+    body += "add r0, r0, " + constant + "; if_gt r0.x, " + constant + ".y; return; endif;";
+  }
+  return "vs; dcl_vertex v0; mov r0, v0; call 1; mov position, r0; endmain; func 1;" + body + "endfunc";
+}
+
 }  // namespace
 
 const ProgramShape PROGRAM_SHAPES[] = {
     {"adds", adds},
     {"breaks", breaks},
     {"counted_loops", counted_loops},
+    {"returns", returns},
 };
 const size_t PROGRAM_SHAPE_COUNT = std::size(PROGRAM_SHAPES);
 

@@ -6,11 +6,15 @@ namespace tessu::compiler {
 namespace {
 
 // The ifs directly within the new one have it for their parent, and an if or a call within leaves its arms not flat.
+// What lies within those ifs has a parent of its own, and the ifs have already made the arms not flat, so the walk
+// steps over them: around code that ifs already guard, one after another, it takes a step for each.
 void record_nesting(IfHeaderBlock& header) {
   for (Block* block = header.then_block; block != header.footer; block = block->next()) {
     if (block->is_if_header() || block->is_call_block()) header.flat_arms = false;
     IfHeaderBlock* const inner = block->as<IfHeaderBlock>();
-    if (inner && inner->parent == header.parent) inner->parent = &header;
+    if (!inner) continue;
+    if (inner->parent == header.parent) inner->parent = &header;
+    block = inner->footer;
   }
 }
 

@@ -53,12 +53,14 @@ Block& plain_block_before(Block& header) {
   return before.is_simple() ? before : insert_plain_block_after(before);
 }
 
-// The end of the inlined call with the jump's label, or else of the function.
+// The end of the inlined call with the jump's label, or else of the function. Each inlined call has a label of its own
+// and encloses the jump, so the regions that open after the jump close before the end, and are stepped over whole.
 Block& find_label(const IrInstruction& jump) {
   Block* block = jump.block();
   for (; !block->is_exit() && !block->is_subroutine_exit(); block = block->next()) {
     const InlineFuncEndBlock* const end = block->as<InlineFuncEndBlock>();
     if (end && end->label == jump.immediate) break;
+    if (block != jump.block() && block->is_region_header()) block = &closing_footer_of(*block);
   }
   return *block;
 }
