@@ -45,12 +45,21 @@ std::string returns(int repeats) {
   return "vs; dcl_vertex v0; mov r0, v0; call 1; mov position, r0; endmain; func 1;" + body + "endfunc";
 }
 
+// Ifs each in the else arm of the one before. Their tests come round again, so that the later ones are decided.
+std::string else_chain(int repeats) {
+  std::string opened, closed;
+  for (int depth = 0; depth < repeats; ++depth) {
+    const std::string constant = "c" + std::to_string(depth % 200);
+    opened += "if_lt v0.x, " + constant + ".x; add r0, r0, " + constant + "; else;";
+    closed += "endif;";
+  }
+  return "vs; dcl_vertex v0; mov r0, v0;" + opened + closed + "mov position, r0";
+}
+
 }  // namespace
 
 const ProgramShape PROGRAM_SHAPES[] = {
-    {"adds", adds},
-    {"breaks", breaks},
-    {"counted_loops", counted_loops},
+    {"adds", adds},       {"breaks", breaks}, {"counted_loops", counted_loops}, {"else_chain", else_chain},
     {"returns", returns},
 };
 const size_t PROGRAM_SHAPE_COUNT = std::size(PROGRAM_SHAPES);

@@ -43,10 +43,14 @@ void remove_dead_arm(Block& header, Block& arm) {
   }
 }
 
+// What lies within the inner ifs has a parent of its own, so the walk steps over them: a chain of ifs each in the else
+// arm of the one before takes a step for each if that is folded, not one for each if within it.
 void hand_over_inner_ifs(const IfHeaderBlock& header) {
   for (const Block* block = header.next(); block != header.footer; block = block->next()) {
     IfHeaderBlock* const inner = block->as<IfHeaderBlock>();
-    if (inner && inner->parent == &header) inner->parent = header.parent;
+    if (!inner) continue;
+    if (inner->parent == &header) inner->parent = header.parent;
+    if (inner->footer->is_linked()) block = inner->footer;
   }
 }
 
