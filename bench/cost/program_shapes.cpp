@@ -56,11 +56,47 @@ std::string else_chain(int repeats) {
   return "vs; dcl_vertex v0; mov r0, v0;" + opened + closed + "mov position, r0";
 }
 
+// Subroutines that each rotate and scale the running value by a constant, each called twice in a row.
+std::string calls(int repeats) {
+  constexpr int CONSTANTS_USED = 200;  // well within the constant file, which the subroutines share
+  std::string main = "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;";
+  std::string subroutines;
+  for (int label = 1; label <= repeats; ++label) {
+    const std::string call = "call " + std::to_string(label) + ";";
+    main += call + call;
+    subroutines += "func " + std::to_string(label) + "; mad r0, r0.yzwx, v0, c" +
+                   std::to_string((label - 1) % CONSTANTS_USED) + "; endfunc;";
+  }
+  return main + "mov position, r0; endmain;" + subroutines + "end";
+}
+
+// Ifs nested inside one another, each changing the value that the next one tests.
+std::string nested_ifs(int repeats) {
+  return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;" +
+         repeated("if_gt r0.x, c0.x; mad r0, r0.yzwx, v0, c1;", repeats) + repeated("endif;", repeats) +
+         "mov position, r0";
+}
+
+// One subroutine with an if in it, called over and over.
+std::string calls_of_one(int repeats) {
+  return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;" + repeated("call 1;", repeats) +
+         "mov position, r0; endmain; func 1; if_gt r0.x, c0.x; mad r0, r0.yzwx, v0, c1; endif; endfunc; end";
+}
+
+// Nests of four loops one after another, each loop left by a break whose count the compiler cannot know.
+std::string loops(int repeats) {
+  const std::string leave = "breakif_gt r0.x, c0.x;";
+  return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;" +
+         repeated(repeated("loop;" + leave, 4) + "mad r0, r0.yzwx, v0, c1;" + repeated("endloop;", 4), repeats) +
+         "mov position, r0";
+}
+
 }  // namespace
 
 const ProgramShape PROGRAM_SHAPES[] = {
     {"adds", adds},       {"breaks", breaks}, {"counted_loops", counted_loops}, {"else_chain", else_chain},
-    {"returns", returns},
+    {"returns", returns}, {"calls", calls},   {"nested_ifs", nested_ifs},       {"calls_of_one", calls_of_one},
+    {"loops", loops},
 };
 const size_t PROGRAM_SHAPE_COUNT = std::size(PROGRAM_SHAPES);
 
