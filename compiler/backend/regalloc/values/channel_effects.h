@@ -16,22 +16,6 @@ class ChannelSet {
   void add(int value, Lanes lanes) { bits.set_nibble(value, (of(value) | lanes).bits()); }
   void remove(int value, Lanes lanes) { bits.set_nibble(value, (of(value) - lanes).bits()); }
 
-  // Calls visit(value, lanes) for each value that has any, a word of the set at a time. A visit may change the set:
-  // it is not called again for a value it has already passed, nor for one later in the same word that only it gave
-  // channels.
-  template <typename Visitor>
-  void for_each(Visitor visit) const {
-    constexpr int VALUES_PER_WORD = 32 / LANE_COUNT;
-    for (int word = 0; word < bits.word_count(); ++word) {
-      for (uint32_t ahead = bits.word(word); ahead != 0;) {
-        const int nibble = __builtin_ctz(ahead) / LANE_COUNT;
-        ahead &= ~(0xfu << nibble * LANE_COUNT);
-        const int value = word * VALUES_PER_WORD + nibble;
-        if (const Lanes lanes = of(value); !lanes.empty()) visit(value, lanes);
-      }
-    }
-  }
-
   BitSet bits;
 };
 

@@ -1,32 +1,84 @@
 #include "compiler/backend/regalloc/values/liveness.h"
 
+#include <array>
+
 #include "compiler/backend/regalloc/values/any_block_sets.h"
 #include "compiler/core/flow/regions.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/support/sparse_set.h"
 
 namespace tessu::compiler {
 namespace {
 
 enum class Returns : uint8_t { IGNORED, FOLLOWED };
 
+// What subroutine a block belongs to, by the id of its entry, and who writes a channel of a value: that subroutine,
+// or one of these.
+inline constexpr int MAIN_PROGRAM = -1;
+inline constexpr int NO_WRITER = -2;
+inline constexpr int SEVERAL_WRITERS = -3;
+
+// Some channels of a value in one block: read there before they are written, written there, or live at its end.
+struct ChannelFact {
+  const Block* block = nullptr;
+  int value = NO_VALUE;
+  Lanes lanes;
+};
+
+// Facts grouped by a number below a bound, each group in the order of the facts: group k runs from facts[first[k]] up
+// to facts[first[k + 1]].
+struct GroupedFacts {
+  Span<const ChannelFact> group(int key) const { return {facts.begin() + first[key], first[key + 1] - first[key]}; }
+
+  Vector<int> first;
+  Vector<ChannelFact> facts;
+};
+
+template <typename Key>
+GroupedFacts group_facts(Arena& arena, const Vector<ChannelFact>& facts, int key_count, Key key_of) {
+  GroupedFacts grouped{Vector<int>(arena, key_count + 1, 0), Vector<ChannelFact>(arena, facts.size())};
+  for (const ChannelFact& fact : facts) ++grouped.first[key_of(fact) + 1];
+  for (int key = 0; key < key_count; ++key) grouped.first[key + 1] += grouped.first[key];
+  Vector<int> next(arena, grouped.first);
+  for (const ChannelFact& fact : facts) grouped.facts[next[key_of(fact)]++] = fact;
+  return grouped;
+}
+
 class LivenessSolver {
  public:
-  LivenessSolver(AllocatorState& state, Liveness& sets)
-      : state_(state), unit_(state.unit), sets_(sets), private_channels_(unit_.scratch()), work_(unit_.scratch()) {}
+  explicit LivenessSolver(AllocatorState& state)
+      : state_(state),
+        unit_(state.unit),
+        arena_(unit_.scratch()),
+        reads_(arena_),
+        definitions_(arena_),
+        block_live_(arena_, state.value_count()),
+        block_defined_(arena_, state.value_count()),
+        named_(arena_, state.value_count()),
+        subroutine_by_block_id_(arena_, unit_.block_id_count(), MAIN_PROGRAM),
+        live_in_(arena_, unit_.block_id_count()),
+        live_out_(arena_, unit_.block_id_count()),
+        defined_(arena_, unit_.block_id_count()),
+        is_reached_(arena_, unit_.block_id_count()),
+        reached_(arena_),
+        work_(arena_) {}
 
-  void run() {
-    for (const Block& block : unit_.blocks()) {
-      sets_.by_block_id.at(block.id()) = &unit_.scratch().make<BlockLiveness>(unit_.scratch(), state_.value_count());
-      summarise(block);
-    }
+  Liveness run() {
+    for (const Block& block : unit_.blocks()) summarise(block);
     for (const Block& block : unit_.blocks()) {
       if (const MirrorBlock* mirror = block.as<MirrorBlock>()) add_mirror_liveness(*mirror);
     }
+    has_calls_ = any_of(unit_.blocks(), [](const Block& block) { return block.is_call_block(); });
+    if (has_calls_) number_subroutines();
 
-    const bool has_calls = any_of(unit_.blocks(), [](const Block& block) { return block.is_call_block(); });
-    if (has_calls) find_private_channels();
-    solve(Returns::IGNORED);
-    if (has_calls) solve(Returns::FOLLOWED);
+    const auto value_of = [](const ChannelFact& fact) { return fact.value; };
+    const GroupedFacts reads = group_facts(arena_, reads_, state_.value_count(), value_of);
+    const GroupedFacts definitions = group_facts(arena_, definitions_, state_.value_count(), value_of);
+    Vector<ChannelFact> live_out(arena_);
+    for (int value = 0; value < state_.value_count(); ++value) {
+      solve(value, reads.group(value), definitions.group(value), live_out);
+    }
+    return by_block(live_out);
   }
 
  private:
@@ -36,79 +88,133 @@ class LivenessSolver {
     Lanes lanes;
   };
 
+  // Notes what the block reads before it writes it, and what it writes, going backwards over it in one set that
+  // serves every block: the values that it names are the only ones that the block can have changed.
   void summarise(const Block& block) {
-    BlockLiveness& sets = sets_[block];
     for_each_issue_group_reversed(block, [&](IssueGroup group) {
       for (const IrInstruction& member : group) {
         const ChannelWrite write = channels_written(state_, member);
         if (!write) continue;
-        sets.defined.add(write.value, write.defined());
-        sets.live_in.remove(write.value, write.defined());
+        block_defined_.add(write.value, write.defined());
+        block_live_.remove(write.value, write.defined());
+        named_.insert(write.value);
       }
-      add_uses(state_, group, sets.live_in);
+      add_uses(state_, group, block_live_);
+      for (const IrInstruction& member : group) {
+        for (const IrOperand& source : member.all_sources()) {
+          if (const int value = state_.value_of(source.producer); value != NO_VALUE) named_.insert(value);
+        }
+      }
     });
+    for (int value : named_) {
+      add_fact(reads_, block, value, block_live_.of(value));
+      add_fact(definitions_, block, value, block_defined_.of(value));
+      block_live_.remove(value, ALL_LANES);
+      block_defined_.remove(value, ALL_LANES);
+    }
+    named_.clear();
+  }
+
+  static void add_fact(Vector<ChannelFact>& facts, const Block& block, int value, Lanes lanes) {
+    if (!lanes.empty()) facts.push_back({&block, value, lanes});
   }
 
   // An ANY block also runs for the threads that took the other arm, so that arm must leave its registers alone.
   void add_mirror_liveness(const MirrorBlock& mirror) {
     AnyBlock& any = *mirror.mirrored;
     prune_any_block_sets(any);
-    add_results(any.inputs, sets_[mirror].live_in);
-    add_results(any.outputs, sets_[mirror].live_in);
-    if (const IfHeaderBlock* header = find_enclosing_if(mirror).header)
-      add_results(any.outputs, sets_[*header].defined);
+    add_results(any.inputs, mirror, reads_);
+    add_results(any.outputs, mirror, reads_);
+    if (const IfHeaderBlock* header = find_enclosing_if(mirror).header) add_results(any.outputs, *header, definitions_);
   }
 
-  void add_results(const PtrVector<IrInstruction>& instructions, ChannelSet& set) {
+  void add_results(const PtrVector<IrInstruction>& instructions, const Block& block, Vector<ChannelFact>& facts) {
     for (const IrInstruction* instruction : instructions) {
       const int value = state_.value_of(instruction);
-      if (value != NO_VALUE && !is_mix_or_group(*instruction)) set.add(value, instruction->written_lanes());
+      if (value != NO_VALUE && !is_mix_or_group(*instruction))
+        add_fact(facts, block, value, instruction->written_lanes());
+    }
+  }
+
+  // A subroutine runs from its entry to the next entry in the order of the blocks.
+  void number_subroutines() {
+    int subroutine = MAIN_PROGRAM;
+    for (const Block& block : unit_.blocks()) {
+      if (block.is_subroutine_entry()) subroutine = block.id();
+      subroutine_by_block_id_[block.id()] = subroutine;
+    }
+  }
+
+  // Spreads each channel that a block reads to the blocks that gather its live-in, and on from those whose live-in
+  // grows, so the work follows what is live: sweeping the blocks until nothing changes would take a sweep for each
+  // level of nested loops.
+  void solve(int value, Span<const ChannelFact> reads, Span<const ChannelFact> definitions,
+             Vector<ChannelFact>& live_out) {
+    for (const ChannelFact& definition : definitions) {
+      reach(*definition.block);
+      defined_[definition.block->id()] |= definition.lanes;
+    }
+    if (has_calls_) find_writers(value, definitions);
+    for (const ChannelFact& read : reads) {
+      reach(*read.block);
+      live_in_[read.block->id()] |= read.lanes;
+    }
+    for (const ChannelFact& read : reads) spread(*read.block, read.lanes, Returns::IGNORED);
+    if (has_calls_) {
+      // Not a range: the spreading reaches more blocks as it goes.
+      for (int i = 0; i < reached_.size(); ++i) {
+        const Block& block = *reached_[i];
+        if (const Lanes lanes = live_in_[block.id()]; !lanes.empty()) spread(block, lanes, Returns::FOLLOWED);
+      }
+    }
+    for (const Block* block : reached_) {
+      const int id = block->id();
+      if (!live_out_[id].empty()) live_out.push_back({block, value, live_out_[id]});
+      live_in_[id] = live_out_[id] = defined_[id] = Lanes();
+      is_reached_.reset(id);
+    }
+    reached_.clear();
+  }
+
+  void reach(const Block& block) {
+    if (is_reached_.test(block.id())) return;
+    is_reached_.set(block.id());
+    reached_.push_back(&block);
+  }
+
+  // A fixed register may hold an input, which no block writes.
+  void find_writers(int value, Span<const ChannelFact> definitions) {
+    writers_.fill(state_.is_fixed(value) ? SEVERAL_WRITERS : NO_WRITER);
+    for (const ChannelFact& definition : definitions) {
+      const int subroutine = subroutine_by_block_id_[definition.block->id()];
+      for (int lane : definition.lanes) {
+        int& writer = writers_[lane];
+        writer = writer == NO_WRITER || writer == subroutine ? subroutine : SEVERAL_WRITERS;
+      }
     }
   }
 
   // A call ends the life, going backwards, of the channels that only its subroutine writes. Any other channel may be
   // written on some paths through the subroutine and survive on the rest.
-  void find_private_channels() {
-    for (const Block& entry : unit_.blocks()) {
-      if (!entry.is_subroutine_entry()) continue;
-      ChannelSet& inside = unit_.scratch().make<ChannelSet>(unit_.scratch(), state_.value_count());
-      ChannelSet outside(unit_.scratch(), state_.value_count());
-      // A fixed register may hold an input, which no block writes.
-      for (int value = 0; value < state_.fixed_count(); ++value) outside.add(value, ALL_LANES);
-
-      bool in_subroutine = false;
-      for (const Block& block : unit_.blocks()) {
-        if (block.is_subroutine_entry()) in_subroutine = &block == &entry;
-        (in_subroutine ? inside : outside).bits.unite(sets_[block].defined.bits);
-      }
-      inside.bits.subtract(outside.bits);
-      private_channels_.at(entry.id()) = &inside;
-    }
+  Lanes private_channels(const SubrEntryBlock& callee) const {
+    return Lanes::where([&](int lane) { return writers_[lane] == callee.id(); });
   }
 
-  // Spreads each channel that a block reads to the blocks that gather its live-in, and on from those whose live-in
-  // grows, one value at a time. So the work follows what is live: sweeping the blocks until nothing changes would
-  // take a sweep for each level of nested loops, and each step of it would go over every value.
-  void solve(Returns returns) {
-    for (const Block& block : unit_.blocks()) {
-      sets_[block].live_in.for_each([&](int value, Lanes lanes) { spread(block, value, lanes, returns); });
-    }
-  }
-
-  void spread(const Block& start, int value, Lanes lanes, Returns returns) {
+  void spread(const Block& start, Lanes lanes, Returns returns) {
     work_.push_back({&start, lanes});
     while (!work_.empty()) {
       const Gain gain = work_.take_last();
-      for_each_reader(*gain.block, returns, [&](const Block& reader, const ChannelSet* withheld) {
-        BlockLiveness& sets = sets_[reader];
-        const Lanes out = gain.lanes - (withheld ? withheld->of(value) : Lanes()) - sets.live_out.of(value);
+      for_each_reader(*gain.block, returns, [&](const Block& reader, Lanes withheld) {
+        const int id = reader.id();
+        const Lanes out = gain.lanes - withheld - live_out_[id];
         if (out.empty()) return;
-        sets.live_out.add(value, out);
+        reach(reader);
+        live_out_[id] |= out;
         // What merely survives one call must not seem to be read by all the others.
         if (reader.is_subroutine_entry() && returns == Returns::FOLLOWED) return;
-        const Lanes in = out - sets.defined.of(value) - sets.live_in.of(value);
+        const Lanes in = out - defined_[id] - live_in_[id];
         if (in.empty()) return;
-        sets.live_in.add(value, in);
+        live_in_[id] |= in;
         work_.push_back({&reader, in});
       });
     }
@@ -120,30 +226,50 @@ class LivenessSolver {
   void for_each_reader(const Block& block, Returns returns, Visitor visit) const {
     for (const Block* before : block.predecessors) {
       if (const CallBlock* call = before->as<CallBlock>()) {
-        visit(*call, private_channels_[call->callee->id()]);
-        if (returns == Returns::FOLLOWED && call->callee->exit) visit(*call->callee->exit, nullptr);
+        visit(*call, private_channels(*call->callee));
+        if (returns == Returns::FOLLOWED && call->callee->exit) visit(*call->callee->exit, Lanes());
       } else if (!before->as<SubrExitBlock>() && !before->is_exit()) {
-        visit(*before, nullptr);
+        visit(*before, Lanes());
       }
     }
     if (const SubrEntryBlock* entry = block.as<SubrEntryBlock>()) {
-      for (const CallBlock* site : entry->call_sites) visit(*site, nullptr);
+      for (const CallBlock* site : entry->call_sites) visit(*site, Lanes());
     }
+  }
+
+  Liveness by_block(const Vector<ChannelFact>& live_out) {
+    GroupedFacts grouped =
+        group_facts(arena_, live_out, unit_.block_id_count(), [](const ChannelFact& fact) { return fact.block->id(); });
+    Liveness liveness{std::move(grouped.first), Vector<ValueChannels>(arena_)};
+    liveness.channels.reserve(grouped.facts.size());
+    for (const ChannelFact& fact : grouped.facts) liveness.channels.push_back({fact.value, fact.lanes});
+    return liveness;
   }
 
   AllocatorState& state_;
   ShaderUnit& unit_;
-  Liveness& sets_;
-  PtrVector<ChannelSet> private_channels_;  // by the id of a subroutine's entry
+  Arena& arena_;
+  bool has_calls_ = false;
+
+  Vector<ChannelFact> reads_;
+  Vector<ChannelFact> definitions_;
+  ChannelSet block_live_;
+  ChannelSet block_defined_;
+  SparseSet named_;  // the values that the block being summarised names
+
+  Vector<int> subroutine_by_block_id_;
+  // Of the value being solved, by the id of a block, and the blocks where any of them is not empty.
+  Vector<Lanes> live_in_;
+  Vector<Lanes> live_out_;
+  Vector<Lanes> defined_;
+  BitSet is_reached_;
+  PtrVector<const Block> reached_;
+  std::array<int, LANE_COUNT> writers_{};  // of each channel of the value being solved
   Vector<Gain> work_;
 };
 
 }  // namespace
 
-Liveness compute_component_liveness(AllocatorState& state) {
-  Liveness liveness{PtrVector<BlockLiveness>(state.unit.scratch(), state.unit.block_id_count())};
-  LivenessSolver(state, liveness).run();
-  return liveness;
-}
+Liveness compute_component_liveness(AllocatorState& state) { return LivenessSolver(state).run(); }
 
 }  // namespace tessu::compiler

@@ -5,25 +5,31 @@
 //
 // A subroutine is solved twice. Alone, it tells its callers what it reads. Then its exit takes on whatever is live
 // after any of its calls, so that its own values keep clear of those registers.
+//
+// The values do not meet in these equations, so each is solved on its own over the blocks that it reaches, and the
+// answer keeps only what is live: its size grows with the program's live ranges rather than with blocks times values.
 #pragma once
 
 #include "compiler/backend/regalloc/values/channel_effects.h"
 
 namespace tessu::compiler {
 
-struct BlockLiveness {
-  BlockLiveness(Arena& arena, int value_count)
-      : live_in(arena, value_count), live_out(arena, value_count), defined(arena, value_count) {}
-
-  ChannelSet live_in;
-  ChannelSet live_out;
-  ChannelSet defined;
+// Some channels of one value.
+struct ValueChannels {
+  int value = NO_VALUE;
+  Lanes lanes;
 };
 
 struct Liveness {
-  BlockLiveness& operator[](const Block& block) const { return *by_block_id[block.id()]; }
+  // By increasing value.
+  Span<const ValueChannels> live_out(const Block& block) const {
+    const int first = first_by_block_id[block.id()];
+    return {channels.begin() + first, first_by_block_id[block.id() + 1] - first};
+  }
 
-  PtrVector<BlockLiveness> by_block_id;
+  // Where each block's channels begin, and after the last block where they end.
+  Vector<int> first_by_block_id;
+  Vector<ValueChannels> channels;
 };
 
 // In the scratch arena.
