@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "bench/cost/program_shapes.h"
 #include "tests/models/hostile/compile_case.h"
+#include "tests/models/hostile/program_shapes.h"
 
 using namespace tessu;
 using namespace tessu::test;

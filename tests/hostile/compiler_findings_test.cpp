@@ -1,8 +1,12 @@
 // What the compiler's fuzzer has found, shrunk. Each of these once crashed, hung or computed something else.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/models/execution/executing_compiler.h"
 #include "tests/models/hostile/compile_case.h"
+#include "tests/models/hostile/program_shapes.h"
 #include "tests/models/tokens/assembler.h"
 
 namespace tessu::test {
@@ -103,15 +107,24 @@ TEST(CompilerExtremes, EndInTime) {
       repeated("if_gt r0.x, c0.x;" + step, 40) + repeated("endif;", 40),
       repeated("loop;", 6) + step + repeated("endloop;", 6),
       repeated("loop; breakif_gt r0.x, c0.x;", 12) + step + repeated("endloop;", 12),
+      repeated(repeated("loop; breakif_gt r0.x, c0.x;", 4) + step + repeated("endloop;", 4), 40),
       repeated("add r0, r0, r0.yzwx;", 100),
       "mov r32767, r0; transpose r32767, r32767; mov r0, r32767;",
       "dcl_array x0[2147483647]; mov x0[r0.x], r0; mov r0, x0[2147483646];",
       "raw 71, 0x40000," + repeated("0x1040000,", 20000) + "0x40000;",  // An index within an index, and so on.
   };
-  for (const std::string& body : bodies) {
-    CompileCase compile{assemble(start + body + finish)};
+  std::vector<std::string> programs;
+  for (const std::string& body : bodies) programs.push_back(start + body + finish);
+  const struct {
+    const char* name;
+    int repeats;
+  } shapes[] = {{"calls", 200},   {"calls_of_one", 200}, {"breaks", 400},
+                {"returns", 300}, {"else_chain", 400},   {"counted_loops", 400}};
+  for (const auto& [name, repeats] : shapes) programs.push_back(find_shape(name)->text(repeats));
+  for (const std::string& program : programs) {
+    CompileCase compile{assemble(program)};
     compile.host.linkage.mode = LinkMode::LINKED;  // Values are not the point, and would take long.
-    EXPECT_EQ(check_compile(compile), "") << body.substr(0, 40);
+    EXPECT_EQ(check_compile(compile), "") << program.substr(0, 80);
   }
 
   // One of the fuzzer's findings, shrunk: a subroutine that calls itself within nested ifs, called in a loop and after
@@ -133,6 +146,22 @@ TEST(CompilerExtremes, EndInTime) {
   CompileCase compile{assemble(self_calling)};
   compile.host.linkage.mode = LinkMode::LINKED;
   EXPECT_EQ(check_compile(compile), "");
+}
+
+// Liveness once kept what was live in every block for every value, and united what every block wrote for each
+// subroutine: the memory grew with the square of the program, and the time with its cube.
+TEST(CompilerExtremes, HoldWhatTheProgramNeeds) {
+  constexpr size_t MOST_GROWTH_PER_DOUBLING_IN_TENTHS = 25;
+  const struct {
+    const char* name;
+    int repeats;
+  } shapes[] = {{"calls", 400}, {"nested_ifs", 400}, {"calls_of_one", 500}};
+  for (const auto& [name, repeats] : shapes) {
+    const ProgramShape& shape = *find_shape(name);
+    const size_t smaller = measure_compile({assemble(shape.text(repeats))}).peak_bytes;
+    const size_t larger = measure_compile({assemble(shape.text(2 * repeats))}).peak_bytes;
+    EXPECT_LE(larger * 10, smaller * MOST_GROWTH_PER_DOUBLING_IN_TENTHS) << name;
+  }
 }
 
 }  // namespace

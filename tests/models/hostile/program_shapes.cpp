@@ -1,4 +1,4 @@
-#include "bench/cost/program_shapes.h"
+#include "tests/models/hostile/program_shapes.h"
 
 #include "tests/models/tokens/assembler.h"
 
