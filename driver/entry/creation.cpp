@@ -13,11 +13,12 @@ Result hand_over(Resource& resource, CreateResourceArgs& args) {
   return Result::OK;
 }
 
-// Hands over a resource that `new` has just given, provided that there is one and that it can be initialised.
+// Hands over a resource that `new` has just given, provided that there is one, that the table of live objects has
+// taken it and that it can be initialised. One that the table could not take would outlive detach.
 template <typename Kind, typename Initialise>
 Result create(Kind* resource, CreateResourceArgs& args, Initialise initialise) {
   if (!resource) return Result::E_OUTOFMEMORY;
-  const Result result = initialise(*resource);
+  const Result result = resource->is_registered() ? initialise(*resource) : Result::E_OUTOFMEMORY;
   if (!failed(result)) return hand_over(*resource, args);
   resource->destroy();
   return result;

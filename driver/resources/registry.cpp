@@ -23,11 +23,12 @@ class ObjectRegistry {
     return true;
   }
 
-  void register_object(RegisteredObject& object) {
+  bool register_object(RegisteredObject& object) {
     const size_t slot = find(nullptr);
-    if (slot == capacity_ && !grow()) return;
+    if (slot == capacity_ && !grow()) return false;
     slots_[slot] = &object;
     high_water_ = std::max(high_water_, slot + 1);
+    return true;
   }
 
   void unregister_object(const RegisteredObject& object) {
@@ -61,7 +62,7 @@ ObjectRegistry g_registry;
 
 }  // namespace
 
-RegisteredObject::RegisteredObject() { g_registry.register_object(*this); }
+RegisteredObject::RegisteredObject() : is_registered_(g_registry.register_object(*this)) {}
 RegisteredObject::~RegisteredObject() { g_registry.unregister_object(*this); }
 
 void create_registry() { g_registry.grow(); }

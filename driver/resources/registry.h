@@ -5,14 +5,20 @@
 
 namespace tessu {
 
-// In the table for as long as it lives, unless the table could not grow to take it.
+// In the table for as long as it lives, unless the table could not grow to take it: then its maker must destroy it
+// before anyone else sees it, since detach would never find it.
 class RegisteredObject : public SystemObject {
  public:
   virtual void destroy() = 0;
 
+  bool is_registered() const { return is_registered_; }
+
  protected:
   RegisteredObject();
   virtual ~RegisteredObject();
+
+ private:
+  const bool is_registered_;
 };
 
 void create_registry();

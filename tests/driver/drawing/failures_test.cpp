@@ -123,38 +123,37 @@ TEST_F(Failures, OfEachLibraryCall) {
 }
 
 // The table of live objects grows only when resources are made past its first thirty. A resource that it cannot take
-// is still made and works, and is left out of it: the runtime destroys that one, and detach the others.
-TEST_F(Failures, OfTheTableOfLiveObjectsLeaveTheResourceWorking) {
+// would outlive detach, so it is refused as any other is when memory runs out, and made when it is asked for again.
+TEST_F(Failures, OfTheTableOfLiveObjectsRefuseTheResourceAndLeaveNothing) {
   const Driver driver;
   CreateResourceArgs request = surface_request(ResourceKind::SURFACE, 2, 2, Format::ARGB_8888);
   request.context = driver.call(&Callbacks::create_context).context;
+  const auto lock = [&](ResourceHandle* resource) {
+    const LockArgs locked = driver.call(&Callbacks::lock_resource, {{}, {}, resource});
+    EXPECT_EQ(locked.result, Result::OK);
+    return reinterpret_cast<uint32_t*>(locked.locked.address);
+  };
+  const auto unlock = [&](ResourceHandle* resource) {
+    EXPECT_EQ(driver.call(&Callbacks::unlock_resource, {resource}).result, Result::OK);
+  };
+
+  // All that are made are left for detach.
   constexpr int RESOURCES = 40;
-  std::vector<ResourceHandle*> survivors;
   for (int made = 0; made < RESOURCES; ++made) {
     for (uint32_t successes = 0;; ++successes) {
       fail_allocation(successes);
       const CreateResourceArgs answer = driver.call(&Callbacks::create_resource, request);
-      if (cancel_failures()) break;
-      if (answer.result == Result::OK) {
-        survivors.push_back(answer.resource);
-      } else {
-        EXPECT_EQ(answer.result, Result::E_OUTOFMEMORY) << "allocation " << successes << " of resource " << made;
+      if (cancel_failures()) {
+        ASSERT_EQ(answer.result, Result::OK) << "resource " << made;
+        *lock(answer.resource) = TEXEL;
+        unlock(answer.resource);
+        EXPECT_EQ(*lock(answer.resource), TEXEL);
+        unlock(answer.resource);
+        break;
       }
+      EXPECT_EQ(answer.result, Result::E_OUTOFMEMORY) << "allocation " << successes << " of resource " << made;
     }
   }
-  ASSERT_EQ(survivors.size(), 1u);
-
-  ResourceHandle* const survivor = survivors[0];
-  const auto lock = [&] {
-    const LockArgs locked = driver.call(&Callbacks::lock_resource, {{}, {}, survivor});
-    EXPECT_EQ(locked.result, Result::OK);
-    return reinterpret_cast<uint32_t*>(locked.locked.address);
-  };
-  *lock() = TEXEL;
-  EXPECT_EQ(driver.call(&Callbacks::unlock_resource, {survivor}).result, Result::OK);
-  EXPECT_EQ(*lock(), TEXEL);
-  EXPECT_EQ(driver.call(&Callbacks::unlock_resource, {survivor}).result, Result::OK);
-  EXPECT_EQ(driver.call(&Callbacks::destroy_resource, {survivor}).result, Result::OK);
   driver.call(&Callbacks::release_context, {request.context});
 }
 
