@@ -50,6 +50,9 @@ void clear_result(CompileResult& result, ShaderKind kind) {
   result.shader_kind = kind;
 }
 
+// Reading a result out takes memory of the driver's own.
+CompileStatus read_out(bool had_memory) { return had_memory ? CompileStatus::OK : CompileStatus::OUT_OF_MEMORY; }
+
 // An input is known by the number of its register alone.
 void preset_inputs(VertexProgramInfo& vertex) {
   constexpr int8_t UNSET = -1;
@@ -67,14 +70,15 @@ Result CompilerWrapper::create_compiler_client() {
   return handle_ != nullptr ? Result::OK : Result::E_FAIL;
 }
 
-bool CompilerWrapper::compile_pixel_program(CompiledPixelProgram& program, uint32_t supported_constants) {
+CompileStatus CompilerWrapper::compile_pixel_program(CompiledPixelProgram& program, uint32_t supported_constants) {
   clear_result(program.result, ShaderKind::PIXEL);
   const auto free_constants = free_constant_registers(ShaderKind::PIXEL, program.constant_count, supported_constants);
-  return compile(program, {LinkMode::UNLINKED}, free_constants) && read_pixel_result(program);
+  const CompileStatus status = compile(program, {LinkMode::UNLINKED}, free_constants);
+  return status == CompileStatus::OK ? read_out(read_pixel_result(program)) : status;
 }
 
-bool CompilerWrapper::compile_vertex_program(CompiledVertexProgram& program, uint32_t supported_constants,
-                                             const PixelInputs& pixel_inputs) {
+CompileStatus CompilerWrapper::compile_vertex_program(CompiledVertexProgram& program, uint32_t supported_constants,
+                                                      const PixelInputs& pixel_inputs) {
   CompileLinkInfo link_info{LinkMode::LINKED};
   std::copy_n(pixel_inputs.records, pixel_inputs.count, link_info.pixel_inputs);
   link_info.pixel_input_count = pixel_inputs.count;
@@ -82,11 +86,12 @@ bool CompilerWrapper::compile_vertex_program(CompiledVertexProgram& program, uin
   clear_result(program.result, ShaderKind::VERTEX);
   preset_inputs(program.result.vertex);
   const auto free_constants = free_constant_registers(ShaderKind::VERTEX, program.constant_count, supported_constants);
-  return compile(program, link_info, free_constants) && read_vertex_result(program);
+  const CompileStatus status = compile(program, link_info, free_constants);
+  return status == CompileStatus::OK ? read_out(read_vertex_result(program)) : status;
 }
 
-bool CompilerWrapper::compile(CompiledProgram& program, const CompileLinkInfo& link_info,
-                              const ConstantRegisterSet& free_constants) {
+CompileStatus CompilerWrapper::compile(CompiledProgram& program, const CompileLinkInfo& link_info,
+                                       const ConstantRegisterSet& free_constants) {
   if (dumps_) dump_source_program(*dumps_, program.tokens);
 
   CompileRequest request{};
@@ -96,9 +101,10 @@ bool CompilerWrapper::compile(CompiledProgram& program, const CompileLinkInfo& l
   request.free_float_constants = free_constants;
 
   const LentTables tables(program.result);
-  if (!tables.exist() || compiler_compile(handle_, request, program.result) != CompileStatus::OK) return false;
-  if (dumps_) dump_hardware_program(*dumps_, handle_, program.result);
-  return true;
+  if (!tables.exist()) return CompileStatus::OUT_OF_MEMORY;
+  const CompileStatus status = compiler_compile(handle_, request, program.result);
+  if (status == CompileStatus::OK && dumps_) dump_hardware_program(*dumps_, handle_, program.result);
+  return status;
 }
 
 ConstantRegisterSet free_constant_registers(ShaderKind kind, uint32_t used, uint32_t supported) {

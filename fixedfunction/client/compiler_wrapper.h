@@ -22,17 +22,18 @@ class CompilerWrapper {
   [[nodiscard]] Result create_compiler_client();
 
   // `supported_constants` is the number of constant registers that the render library has for the stage. After a
-  // failure the program must not be bound.
-  [[nodiscard]] bool compile_pixel_program(CompiledPixelProgram& program, uint32_t supported_constants);
+  // failure the program must not be bound. OUT_OF_MEMORY is also the answer when the driver's own memory runs out.
+  [[nodiscard]] CompileStatus compile_pixel_program(CompiledPixelProgram& program, uint32_t supported_constants);
   // Each output goes where the pixel program expects it, and one that it does not read is dropped.
-  [[nodiscard]] bool compile_vertex_program(CompiledVertexProgram& program, uint32_t supported_constants,
-                                            const PixelInputs& pixel_inputs);
+  [[nodiscard]] CompileStatus compile_vertex_program(CompiledVertexProgram& program, uint32_t supported_constants,
+                                                     const PixelInputs& pixel_inputs);
 
   // For a debugger's use: the driver never calls it.
   void enable_dumps(const ListingHooks& hooks) { dumps_ = hooks; }
 
  private:
-  bool compile(CompiledProgram& program, const CompileLinkInfo& link_info, const ConstantRegisterSet& free_constants);
+  CompileStatus compile(CompiledProgram& program, const CompileLinkInfo& link_info,
+                        const ConstantRegisterSet& free_constants);
 
   CompilerHandle* handle_ = nullptr;
   std::optional<ListingHooks> dumps_;

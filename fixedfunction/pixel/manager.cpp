@@ -18,14 +18,18 @@ void load_pixel_constants(const PixelConstantLayout& layout, const PipelineState
 }  // namespace
 
 template <typename Generate>
-MuPtr<PixelProgramState> PixelProgramManager::make_program(uint32_t constant_count, Generate generate) {
+PixelProgramManager::MadePixelProgram PixelProgramManager::make_program(uint32_t constant_count, Generate generate) {
   MuPtr<PixelProgramState> program = make_mu<PixelProgramState>();
-  if (!program || generate(program->tokens) != FftResult::SUCCESS) return nullptr;
+  if (!program) return {nullptr, true};
+  const FftResult generated = generate(program->tokens);
+  if (generated != FftResult::SUCCESS) return {nullptr, generated == FftResult::OUT_OF_MEMORY};
   program->constant_count = constant_count;
-  if (!compiler_->compile_pixel_program(*program, supported_constants_)) return nullptr;
+  const CompileStatus status = compiler_->compile_pixel_program(*program, supported_constants_);
+  if (status != CompileStatus::OK) return {nullptr, status == CompileStatus::OUT_OF_MEMORY};
+  // A linkage is refused only for lack of memory.
   program->linkage = linkage_of(*program);
-  if (program->linkage == nullptr) return nullptr;
-  return program;
+  if (program->linkage == nullptr) return {nullptr, true};
+  return {std::move(program)};
 }
 
 Result PixelProgramManager::init_pixel_manager(CompilerWrapper& compiler) {
@@ -34,29 +38,29 @@ Result PixelProgramManager::init_pixel_manager(CompilerWrapper& compiler) {
   if (cache_.init_program_cache() != FftResult::SUCCESS) return Result::E_FAIL;
   if (linkages_.init_program_cache() != FftResult::SUCCESS) return Result::E_FAIL;
 
-  plain_program_ = make_program(1, generate_fixed_pixel_program_1);
-  textured_program_ = make_program(0, generate_fixed_pixel_program_2);
+  plain_program_ = make_program(1, generate_fixed_pixel_program_1).program;
+  textured_program_ = make_program(0, generate_fixed_pixel_program_2).program;
   return plain_program_ && textured_program_ ? Result::OK : Result::E_FAIL;
 }
 
 const PixelProgramState* PixelProgramManager::select_pixel_program(const PipelineState& state, const GpuBinding& gpu) {
-  const PixelProgramState* program = find_or_make(build_pixel_key(state));
+  const PixelProgramKey key = build_pixel_key(state);
+  const PixelProgramState* program = cache_.find_or_make(key, [&] { return make_keyed_program(key); });
   if (program == nullptr) return nullptr;
   bind_pixel_binary(gpu, *program);
   load_pixel_constants(program->constants, state, gpu);
   return program;
 }
 
-const PixelProgramState* PixelProgramManager::find_or_make(const PixelProgramKey& key) {
-  if (const PixelProgramState* cached = cache_.lookup_program(key)) return cached;
-
+PixelProgramManager::MadePixelProgram PixelProgramManager::make_keyed_program(const PixelProgramKey& key) {
   const PixelConstantLayout constants = assign_pixel_constants(key);
-  MuPtr<PixelProgramState> program =
+  MadePixelProgram made =
       make_program(constants.register_count, [&](TokenVector& tokens) { return generate_pixel_program(key, tokens); });
-  if (!program) return nullptr;
-  program->key = key;
-  program->constants = constants;
-  return &cache_.insert_program(std::move(program));
+  if (made.program) {
+    made.program->key = key;
+    made.program->constants = constants;
+  }
+  return made;
 }
 
 const PixelLinkage* PixelProgramManager::linkage_of(const CompiledPixelProgram& program) {

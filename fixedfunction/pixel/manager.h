@@ -37,9 +37,11 @@ class PixelProgramManager {
   // Linkages are few, and are kept for good: vertex programs go on referring to them after a flush.
   static constexpr CacheLimits LINKAGE_LIMITS = {31, 256, 7, 4096, UINT32_MAX};
 
-  const PixelProgramState* find_or_make(const PixelProgramKey& key);
+  using MadePixelProgram = MadeProgram<PixelProgramState>;
+
+  MadePixelProgram make_keyed_program(const PixelProgramKey& key);
   template <typename Generate>
-  MuPtr<PixelProgramState> make_program(uint32_t constant_count, Generate generate);
+  MadePixelProgram make_program(uint32_t constant_count, Generate generate);
   const PixelLinkage* linkage_of(const CompiledPixelProgram& program);
 
   CompilerWrapper* compiler_ = nullptr;

@@ -40,6 +40,13 @@ uint32_t hash_key_words(const Key& key, uint32_t bucket_count) {
   return hash % bucket_count;
 }
 
+// What making a program came to: the program, or none and whether that was for lack of memory.
+template <typename Program>
+struct MadeProgram {
+  MuPtr<Program> program;
+  bool lacked_memory = false;
+};
+
 // A Program has a `key`, and a `uint32_t sequence` and a `MuPtr<Program> next` that are the cache's to use.
 template <typename Program>
 class ProgramCache {
@@ -64,6 +71,20 @@ class ProgramCache {
     // A table that cannot grow is only slower.
     if (examined > limits_.chain_limit) grow_program_cache(limits_.growth);
     return nullptr;
+  }
+
+  // The key's program, made by `make` and inserted when it is not there yet; null when it cannot be made. Programs fill
+  // memory long before a cache holds its maximum, so one that memory runs out for is made once more after a flush, when
+  // there was anything to flush. May free every program that was looked up before.
+  template <typename Make>
+  Program* find_or_make(const Key& key, Make make) {
+    if (Program* cached = lookup_program(key)) return cached;
+    MadeProgram<Program> made = make();
+    if (!made.program && made.lacked_memory && program_count_ != 0) {
+      flush_program_cache();
+      made = make();
+    }
+    return made.program ? &insert_program(std::move(made.program)) : nullptr;
   }
 
   // May free every program that was looked up before. The program's sequence number is the count of programs in the

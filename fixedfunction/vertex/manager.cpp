@@ -25,7 +25,7 @@ Result VertexProgramManager::init_vertex_manager(CompilerWrapper& compiler, cons
   if (!plain_program_ || !textured_program_) return Result::E_FAIL;
 
   for (uint8_t transform = 0; transform < POSITION_TRANSFORM_COUNT; ++transform) {
-    variants_[transform] = make_program(position_only_key(PositionTransform{transform}), fixed_linkage);
+    variants_[transform] = make_program(position_only_key(PositionTransform{transform}), fixed_linkage).program;
     if (!variants_[transform]) return Result::E_FAIL;
   }
   return Result::OK;
@@ -36,22 +36,17 @@ const VertexProgramState* VertexProgramManager::select_vertex_program(const Pipe
                                                                       const GpuBinding& gpu) {
   VertexProgramKey key = build_vertex_key(state);
   key.pixel_linkage = linkage.number;
-  const VertexProgramState* program = find_or_make(key, linkage);
+  const VertexProgramState* program = cache_.find_or_make(key, [&] { return make_program(key, linkage); });
   if (program == nullptr) return nullptr;
   bind_vertex_binaries(gpu, *program, choose_vertex_variant(*program));
   load_vertex_constants(program->constants, state, gpu);
   return program;
 }
 
-const VertexProgramState* VertexProgramManager::find_or_make(const VertexProgramKey& key, const PixelLinkage& linkage) {
-  if (const VertexProgramState* cached = cache_.lookup_program(key)) return cached;
-  MuPtr<VertexProgramState> program = make_program(key, linkage);
-  return program ? &cache_.insert_program(std::move(program)) : nullptr;
-}
-
-MuPtr<VertexProgramState> VertexProgramManager::make_program(const VertexProgramKey& key, const PixelLinkage& linkage) {
+VertexProgramManager::MadeVertexProgram VertexProgramManager::make_program(const VertexProgramKey& key,
+                                                                           const PixelLinkage& linkage) {
   MuPtr<VertexProgramState> program = make_mu<VertexProgramState>();
-  if (!program) return nullptr;
+  if (!program) return {nullptr, true};
   program->key = key;
   program->inputs = assign_vertex_inputs(key);
   program->constants = layout_vertex_constants(key);
@@ -61,20 +56,22 @@ MuPtr<VertexProgramState> VertexProgramManager::make_program(const VertexProgram
   const FftResult result = program->constant_count > supported_constants_
                                ? reported(FftResult::OUT_OF_CONSTANT_SPACE)
                                : generate_vertex_program(key, program->tokens);
-  return result == FftResult::SUCCESS ? compiled(std::move(program), linkage) : nullptr;
+  if (result != FftResult::SUCCESS) return {nullptr, result == FftResult::OUT_OF_MEMORY};
+  return compiled(std::move(program), linkage);
 }
 
 MuPtr<VertexProgramState> VertexProgramManager::make_fixed_program(FftResult (*generate)(TokenVector&),
                                                                    const PixelLinkage& linkage) {
   MuPtr<VertexProgramState> program = make_mu<VertexProgramState>();
   if (!program || generate(program->tokens) != FftResult::SUCCESS) return nullptr;
-  return compiled(std::move(program), linkage);
+  return compiled(std::move(program), linkage).program;
 }
 
-MuPtr<VertexProgramState> VertexProgramManager::compiled(MuPtr<VertexProgramState> program,
-                                                         const PixelLinkage& linkage) {
-  if (!compiler_->compile_vertex_program(*program, supported_constants_, linkage.key)) return nullptr;
-  return program;
+VertexProgramManager::MadeVertexProgram VertexProgramManager::compiled(MuPtr<VertexProgramState> program,
+                                                                       const PixelLinkage& linkage) {
+  const CompileStatus status = compiler_->compile_vertex_program(*program, supported_constants_, linkage.key);
+  if (status != CompileStatus::OK) return {nullptr, status == CompileStatus::OUT_OF_MEMORY};
+  return {std::move(program)};
 }
 
 }  // namespace tessu::fft

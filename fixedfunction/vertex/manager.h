@@ -38,10 +38,11 @@ class VertexProgramManager {
   }
 
  private:
-  const VertexProgramState* find_or_make(const VertexProgramKey& key, const PixelLinkage& linkage);
-  MuPtr<VertexProgramState> make_program(const VertexProgramKey& key, const PixelLinkage& linkage);
+  using MadeVertexProgram = MadeProgram<VertexProgramState>;
+
+  MadeVertexProgram make_program(const VertexProgramKey& key, const PixelLinkage& linkage);
   MuPtr<VertexProgramState> make_fixed_program(FftResult (*generate)(TokenVector&), const PixelLinkage& linkage);
-  MuPtr<VertexProgramState> compiled(MuPtr<VertexProgramState> program, const PixelLinkage& linkage);
+  MadeVertexProgram compiled(MuPtr<VertexProgramState> program, const PixelLinkage& linkage);
 
   CompilerWrapper* compiler_ = nullptr;
   uint32_t supported_constants_ = 0;

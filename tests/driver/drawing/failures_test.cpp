@@ -122,6 +122,39 @@ TEST_F(Failures, OfEachLibraryCall) {
   }
 }
 
+// Programs fill memory long before a context's caches are full. Whichever allocation fails as a new state's programs
+// are made, those made before are freed, the bound ones among them, and the draw goes ahead.
+TEST_F(Failures, OfANewProgramAreMetByFreeingThoseMadeBefore) {
+  const Driver driver;
+  const std::vector<Vector3> corners = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}};
+  for (uint32_t successes = 0;; ++successes) {
+    SCOPED_TRACE(testing::Message() << "allocation " << successes);
+    Context context(driver);
+    const Resource texture = context.create_texture({4, 4, std::vector(16, TEXEL)});
+    const Mesh mesh = context.create_mesh(VertexFormat(PositionKind::FLOAT), corners, {0, 1, 2});
+    const auto draw = [&](ResourceHandle* bound) {
+      context.clear(0);
+      context.begin_scene();
+      context.set_texture(0, bound);
+      context.draw(mesh);
+      context.end_scene();
+      return context.submit();
+    };
+    const auto drawn = [&] { return context.read_image(context.back_buffer()).at(1, 1); };
+
+    ASSERT_EQ(draw(nullptr), Result::OK);
+    const uint32_t untextured = drawn();
+    ASSERT_NE(untextured, TEXEL);
+    fail_allocation(successes);
+    EXPECT_EQ(draw(texture), Result::OK);
+    const bool had_all_its_memory = cancel_failures();
+    EXPECT_EQ(drawn(), TEXEL);
+    if (had_all_its_memory) break;
+    EXPECT_EQ(draw(nullptr), Result::OK);
+    EXPECT_EQ(drawn(), untextured);
+  }
+}
+
 // The table of live objects grows only when resources are made past its first thirty. A resource that it cannot take
 // would outlive detach, so it is refused as any other is when memory runs out, and made when it is asked for again.
 TEST_F(Failures, OfTheTableOfLiveObjectsRefuseTheResourceAndLeaveNothing) {

@@ -82,6 +82,39 @@ TEST_F(Managers, AFailedCompileFailsEveryTimeAndHarmsNoLaterDraw) {
   EXPECT_EQ(compiles_for(textured_state()), 1);
 }
 
+// Programs fill memory long before the caches are full. Whichever allocation fails as a new state's programs are made,
+// those made before are freed and the state is bound.
+TEST_F(Managers, AProgramThatMemoryRunsOutForIsMadeAgainOnceThoseBeforeItAreFreed) {
+  const PipelineState cached = test::analysed({});
+  const PipelineState fresh = test::analysed(textured_state());
+  for (uint32_t successes = 0;; ++successes) {
+    ContextPrograms made_before;
+    ASSERT_EQ(made_before.init_programs(compiler), Result::OK);
+    ASSERT_TRUE(made_before.bind_programs(cached, gpu));
+    host::fail_allocation(successes);
+    ASSERT_TRUE(made_before.bind_programs(fresh, gpu)) << successes;
+    if (host::cancel_failures()) break;
+    const int before = compiler_script.compile_count;
+    ASSERT_TRUE(made_before.bind_programs(cached, gpu)) << successes;
+    EXPECT_EQ(compiler_script.compile_count - before, 1) << successes;
+  }
+}
+
+TEST_F(Managers, ASecondLackOfMemoryFailsTheDraw) {
+  EXPECT_TRUE(binds({}));
+  compiler_script.failure = CompileStatus::OUT_OF_MEMORY;
+  // The pixel program fails, and then the vertex program: each is compiled twice, and the other cache is flushed too.
+  for (const int successes : {0, 1}) {
+    compiler_script.successes_left = successes;
+    const int before = compiler_script.compile_count;
+    EXPECT_FALSE(binds(textured_state()));
+    EXPECT_EQ(compiler_script.compile_count - before, successes + 2);
+  }
+  compiler_script.successes_left = -1;
+  EXPECT_EQ(compiles_for(textured_state()), 1);
+  EXPECT_EQ(compiles_for({}), 2);
+}
+
 TEST_F(Managers, AProgramMustFitTheConstantRegisters) {
   const PipelineState state = test::analysed(test::point_lights_state(1));
   const int needed = layout_vertex_constants(build_vertex_key(state)).register_count();

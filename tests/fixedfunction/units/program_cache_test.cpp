@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "platform/host/system/probe.h"
 
@@ -80,6 +81,49 @@ TEST_F(Cache, NumbersItsProgramsInTheOrderTheyWentInSinceTheLastFlush) {
   EXPECT_EQ(sequence_of(1000), 1u);
   insert(1001);
   EXPECT_EQ(sequence_of(1001), 2u);
+}
+
+// A program that memory runs out for is made once more, after the programs kept have been freed to make room, if there
+// were any. Any other failure, or a second one, leaves the cache as it was.
+TEST_F(Cache, MakesAProgramOnceMoreAfterAFlushWhenMemoryRanOutForIt) {
+  struct Case {
+    const char* name;
+    uint32_t kept;
+    std::vector<bool> lacks_memory;  // For each failure that the maker gives.
+    bool is_made;
+  };
+  const Case cases[] = {
+      {"one lack of memory", 3, {true}, true},
+      {"two", 3, {true, true}, false},
+      {"another failure", 3, {false}, false},
+      {"nothing to flush", 0, {true}, false},
+  };
+  for (const Case& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    cache.flush_program_cache();
+    const size_t when_empty = host::live_allocations();
+    for (uint32_t word = 0; word < tried.kept; ++word) insert(word);
+
+    size_t makes = 0;
+    const Program* const found = cache.find_or_make({1000, 0}, [&] {
+      MadeProgram<Program> made;
+      if (makes < tried.lacks_memory.size()) {
+        made.lacked_memory = tried.lacks_memory[makes];
+      } else {
+        made.program = make_mu<Program>();
+        made.program->key = {1000, 0};
+      }
+      ++makes;
+      return made;
+    });
+    const bool flushes = tried.kept != 0 && tried.lacks_memory[0];
+    EXPECT_EQ(makes, flushes ? 2u : 1u);
+    EXPECT_EQ(found != nullptr, tried.is_made);
+    EXPECT_EQ(found != nullptr, holds(1000));
+    EXPECT_EQ(holds(0), tried.kept != 0 && !flushes);
+    EXPECT_EQ(cache.program_count(), (flushes ? 0 : tried.kept) + (tried.is_made ? 1 : 0));
+    EXPECT_EQ(host::live_allocations(), when_empty + cache.program_count());
+  }
 }
 
 }  // namespace

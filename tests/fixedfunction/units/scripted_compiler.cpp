@@ -39,7 +39,7 @@ CompileStatus compiler_destroy(CompilerHandle*) { return CompileStatus::OK; }
 CompileStatus compiler_compile(CompilerHandle*, const CompileRequest& request, CompileResult& result) {
   test::CompilerScript& script = test::compiler_script;
   ++script.compile_count;
-  if (script.successes_left == 0) return CompileStatus::COMPILE_FAILED;
+  if (script.successes_left == 0) return script.failure;
   --script.successes_left;
 
   const test::Program program = test::decode_program({request.tokens, request.tokens + request.token_capacity}).value();

@@ -14,6 +14,8 @@ struct CompilerScript {
   int successes_left = -1;                   // Negative: no compile fails.
   uint32_t constant_registers = 256;         // Of either stage, as the render library is made to report them.
   std::vector<LinkageRecord> linked_inputs;  // Of the last vertex compile.
+  // What each compile that fails answers.
+  CompileStatus failure = CompileStatus::COMPILE_FAILED;
 };
 
 extern CompilerScript compiler_script;
