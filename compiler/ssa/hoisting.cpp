@@ -1,5 +1,7 @@
 #include "compiler/ssa/hoisting.h"
 
+#include <algorithm>
+
 #include "compiler/core/flow/regions.h"
 #include "compiler/core/ir/constants.h"
 #include "compiler/core/ir/predicates.h"
@@ -58,32 +60,92 @@ bool is_movable(const IrInstruction& instruction) {
          !uses_loop_index_register(instruction);
 }
 
+// The dominators of the block being looked at, by depth, so that a walk up them becomes a look-up. The chain is
+// rebuilt only below the dominator that it shares with the chain before it: in the block list, the next block is
+// mostly a child of the last.
+class DominatorChain {
+ public:
+  explicit DominatorChain(Arena& arena) : blocks_(arena), plain_depths_(arena), barrier_depths_(arena), fresh_(arena) {}
+
+  void reach(Block& block) {
+    Block* above = &block;
+    for (; above && !holds(*above); above = above->immediate_dominator) fresh_.push_back(above);
+    const int kept = above ? above->dominator_depth + 1 : 0;
+    blocks_.resize(kept);
+    while (!plain_depths_.empty() && plain_depths_.back() >= kept) plain_depths_.take_last();
+    while (!barrier_depths_.empty() && barrier_depths_.back() >= kept) barrier_depths_.take_last();
+    while (!fresh_.empty()) push(*fresh_.take_last());
+  }
+
+  bool holds(const Block& block) const { return blocks_.get(block.dominator_depth) == &block; }
+  Block& at(int depth) const { return *blocks_[depth]; }
+  // Of the nearest call or subroutine entry up the chain; NOWHERE when there is none.
+  int deepest_barrier() const { return barrier_depths_.empty() ? NOWHERE : barrier_depths_.back(); }
+  // The highest plain block no higher than the depth; null when there is none.
+  Block* highest_plain_block_from(int depth) const {
+    const int* const found = std::lower_bound(plain_depths_.begin(), plain_depths_.end(), depth);
+    return found == plain_depths_.end() ? nullptr : blocks_[*found];
+  }
+
+  static constexpr int NOWHERE = -1;
+
+ private:
+  void push(Block& block) {
+    assert(block.dominator_depth == blocks_.size());
+    if (block.is_simple() || block.is_entry()) plain_depths_.push_back(blocks_.size());
+    if (block.is_call_block() || block.is_subroutine_entry()) barrier_depths_.push_back(blocks_.size());
+    blocks_.push_back(&block);
+  }
+
+  PtrVector<Block> blocks_;
+  Vector<int> plain_depths_;    // of the simple blocks and the entry, from the top
+  Vector<int> barrier_depths_;  // of the calls and the subroutine entries, from the top
+  PtrVector<Block> fresh_;
+};
+
+// The loop whose header or exit holds the phi, if the phi is where the loop carries a value round or out.
+const LoopHeaderBlock* loop_of_phi(const IrInstruction& phi) {
+  const Block& block = *phi.block();
+  if (const LoopHeaderBlock* loop = block.as<LoopHeaderBlock>()) return loop;
+  const LoopFooterBlock* const footer = block.as<LoopFooterBlock>();
+  return footer && footer->header->post_footer == footer ? footer->header : nullptr;
+}
+
 // A value that a loop carries round or out would have to stay in a register of its own for the whole loop.
-bool feeds_phi_of(const IrInstruction& instruction, const LoopHeaderBlock& loop) {
+bool feeds_phi_of_loop_from(const IrInstruction& instruction, const DominatorChain& chain, int depth) {
   return any_of(instruction.users(), [&](const IrInstruction* user) {
-    return user->is_phi() && (user->block() == &loop || user->block() == loop.post_footer);
+    const LoopHeaderBlock* const loop = user->is_phi() ? loop_of_phi(*user) : nullptr;
+    return loop && chain.holds(*loop) && loop->dominator_depth >= depth;
   });
 }
 
-bool holds_producer_of(const Block& block, const IrInstruction& instruction) {
-  return any_of(instruction.all_sources(),
-                [&](const IrOperand& source) { return source.producer && source.producer->block() == &block; });
+int deepest_producer(const IrInstruction& instruction, const DominatorChain& chain) {
+  int deepest = DominatorChain::NOWHERE;
+  for (const IrOperand& source : instruction.all_sources()) {
+    const Block* const block = source.producer ? source.producer->block() : nullptr;
+    if (block && chain.holds(*block)) deepest = max(deepest, block->dominator_depth);
+  }
+  return deepest;
 }
 
 // The highest plain block up the dominators that has all the sources, without passing a call or leaving a subroutine.
-Block& earliest_block(const IrInstruction& instruction) {
-  Block* earliest = instruction.block();
-  for (Block* block = earliest; block && !block->is_call_block(); block = block->immediate_dominator) {
-    if (block->is_simple() || block->is_entry()) earliest = block;
-    if (block->is_subroutine_entry() || holds_producer_of(*block, instruction)) break;
-    const LoopHeaderBlock* const loop = block->as<LoopHeaderBlock>();
-    if (loop && feeds_phi_of(instruction, *loop)) return *instruction.block();
-  }
-  return *earliest;
+// Going up, a call ends the way before itself; a subroutine's entry, or a block that holds a source, after itself,
+// though no loop there counts.
+Block& earliest_block(const IrInstruction& instruction, const DominatorChain& chain) {
+  const int barrier = chain.deepest_barrier();
+  const int producer = deepest_producer(instruction, chain);
+  const bool before_call =
+      barrier >= producer && barrier != DominatorChain::NOWHERE && chain.at(barrier).is_call_block();
+  const int end = max(barrier, producer);
+  const int highest = before_call ? end + 1 : max(end, 0);
+  if (feeds_phi_of_loop_from(instruction, chain, end + 1)) return *instruction.block();
+  Block* const plain = chain.highest_plain_block_from(highest);
+  return plain ? *plain : *instruction.block();
 }
 
-void hoist(IrInstruction& instruction) {
-  Block& target = earliest_block(instruction);
+void hoist(IrInstruction& instruction, DominatorChain& chain) {
+  chain.reach(*instruction.block());
+  Block& target = earliest_block(instruction, chain);
   if (target.weight >= instruction.block()->weight) return;
   target.append(instruction);
   ++target.unit().statistics.hoisted_instructions;
@@ -94,11 +156,12 @@ void hoist(IrInstruction& instruction) {
 
 // The block list has every block after its dominators, so a producer has moved by the time its readers are looked at.
 void hoist_by_weight(ShaderUnit& unit) {
-  for_each_instruction(unit, [](IrInstruction& instruction) {
+  DominatorChain chain(unit.scratch());
+  for_each_instruction(unit, [&](IrInstruction& instruction) {
     if (always_kills(instruction)) {
       hoist_kill(instruction);
     } else if (is_movable(instruction)) {
-      hoist(instruction);
+      hoist(instruction, chain);
     }
   });
 }
