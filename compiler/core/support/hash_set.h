@@ -40,6 +40,24 @@ class HashSet {
     return link ? (*link)->element : nullptr;
   }
 
+  // As find, and it takes out the elements that it passes which will never be wanted again, of any hash.
+  template <typename Matches, typename Spent>
+  T* find_dropping_spent(uint32_t hash, Matches matches, Spent spent) {
+    if (!buckets_) return nullptr;
+    for (Entry** link = &bucket(hash); *link;) {
+      Entry& entry = **link;
+      if (spent(*entry.element)) {
+        *link = entry.next;
+        --count_;
+      } else if (entry.hash == hash && matches(*entry.element)) {
+        return entry.element;
+      } else {
+        link = &entry.next;
+      }
+    }
+    return nullptr;
+  }
+
   template <typename Matches>
   void remove(uint32_t hash, Matches matches) {
     Entry** link = find_link(hash, matches);

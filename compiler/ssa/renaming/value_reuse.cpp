@@ -28,20 +28,28 @@ void replace_with_value_move(IrInstruction& instruction, const IrOperand& value)
 
 }  // namespace
 
-// Any match holds every written value. The newest of them has the fewest holders.
+// Any match holds every written value. The newest of them has the fewest holders. A holder that is erased, or in a
+// block that the walk has left, can never serve again, so the look-up drops it rather than pass it every time.
 template <typename Matches>
-const ValueState* ValueReuse::find_holder(const ValueState& state, Matches matches) const {
+const ValueState* ValueReuse::find_holder(const ValueState& state, Matches matches) {
   const Lanes written = state.instruction.written_lanes();
   if (written.empty()) return nullptr;
   ValueNumber newest = state.result[written.first()];
   for (int lane : written) newest = max(newest, state.result[lane]);
 
-  return holders_.find(newest, [&](const ValueState& holder) {
-    return matches(holder) && holder.instruction.is_live() && numbering_.is_open(*holder.instruction.block());
-  });
+  const auto spent = [&](const ValueState& holder) {
+    const IrInstruction& instruction = holder.instruction;
+    return !instruction.is_live() || (instruction.block() && numbering_.is_closed(*instruction.block()));
+  };
+  return holders_.find_dropping_spent(
+      newest,
+      [&](const ValueState& holder) {
+        return matches(holder) && holder.instruction.is_live() && numbering_.is_open(*holder.instruction.block());
+      },
+      spent);
 }
 
-IrInstruction* ValueReuse::find_equivalent(const ValueState& state) const {
+IrInstruction* ValueReuse::find_equivalent(const ValueState& state) {
   const IrInstruction& instruction = state.instruction;
   if (!is_pure_computation(instruction) || instruction.is_root() || instruction.has(InstructionFlag::KEPT)) {
     return nullptr;
@@ -82,7 +90,7 @@ bool ValueReuse::rewrite_as_move(const ValueState& state) {
   return true;
 }
 
-std::optional<IrOperand> ValueReuse::find_swizzled_match(const ValueState& state) const {
+std::optional<IrOperand> ValueReuse::find_swizzled_match(const ValueState& state) {
   const ValueState* const holder = find_holder(state, [&](const ValueState& other) {
     return !other.instruction.is(OpcodeCategory::COPY) &&
            match_swizzle(state, other.result).used_lanes() == state.instruction.written_lanes();
@@ -91,7 +99,7 @@ std::optional<IrOperand> ValueReuse::find_swizzled_match(const ValueState& state
   return IrOperand(holder->instruction, match_swizzle(state, holder->result));
 }
 
-std::optional<IrOperand> ValueReuse::find_matching_lanes(const ValueState& state) const {
+std::optional<IrOperand> ValueReuse::find_matching_lanes(const ValueState& state) {
   const ValueState* const holder = find_holder(state, [&](const ValueState& other) {
     return all_of(state.instruction.written_lanes(),
                   [&](int lane) { return other.result[lane] == state.result[lane]; });

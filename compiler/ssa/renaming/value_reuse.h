@@ -12,7 +12,7 @@ class ValueReuse {
   explicit ValueReuse(ValueNumbering& numbering) : numbering_(numbering), holders_(numbering.unit.scratch()) {}
 
   // An earlier instruction with the same values in all four channels, which can take this one's place outright.
-  IrInstruction* find_equivalent(const ValueState& state) const;
+  IrInstruction* find_equivalent(const ValueState& state);
   // Turns the instruction into a move from one that holds the values of its written lanes, in the same channels or in
   // others. Answers whether there was one.
   bool rewrite_as_move(const ValueState& state);
@@ -22,9 +22,9 @@ class ValueReuse {
 
  private:
   template <typename Matches>
-  const ValueState* find_holder(const ValueState& state, Matches matches) const;
-  std::optional<IrOperand> find_swizzled_match(const ValueState& state) const;
-  std::optional<IrOperand> find_matching_lanes(const ValueState& state) const;
+  const ValueState* find_holder(const ValueState& state, Matches matches);
+  std::optional<IrOperand> find_swizzled_match(const ValueState& state);
+  std::optional<IrOperand> find_matching_lanes(const ValueState& state);
 
   ValueNumbering& numbering_;
   HashSet<ValueState> holders_;  // each under every number of its result

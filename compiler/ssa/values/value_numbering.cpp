@@ -25,7 +25,8 @@ ValueNumbering::ValueNumbering(ShaderUnit& unit)
       computations_(unit.scratch(), tables),
       states_(unit.scratch(), unit.instruction_id_count()),
       facts_(unit.scratch()),
-      open_(unit.scratch(), unit.block_id_count()) {}
+      open_(unit.scratch(), unit.block_id_count()),
+      closed_(unit.scratch(), unit.block_id_count()) {}
 
 ValueState& ValueNumbering::begin_value_state(IrInstruction& instruction) {
   ValueState& state = unit.scratch().make<ValueState>(instruction);
@@ -167,12 +168,16 @@ void ValueNumbering::add_fact(const IrInstruction& value, const BranchFact& fact
   facts_.insert(value.id(), unit.scratch().make<BranchFact>(fact));
 }
 
-const BranchFact* ValueNumbering::fact_about(const IrInstruction& value, int channel) const {
-  return facts_.find(value.id(),
-                     [&](const BranchFact& fact) { return fact.channels.has(channel) && is_open(*fact.arm); });
+// A fact about an arm that the walk has left will never hold again, so the look-up drops it rather than pass it every
+// time.
+const BranchFact* ValueNumbering::fact_about(const IrInstruction& value, int channel) {
+  return facts_.find_dropping_spent(
+      value.id(), [&](const BranchFact& fact) { return fact.channels.has(channel) && is_open(*fact.arm); },
+      [&](const BranchFact& fact) { return is_closed(*fact.arm); });
 }
 
 void ValueNumbering::open_block(const Block& block) {
+  assert(!is_closed(block));
   open_.at(block.id()) = true;
   region_ = block.region;
 }

@@ -50,16 +50,21 @@ class ValueNumbering {
 
   void add_fact(const IrInstruction& value, const BranchFact& fact);
   // The innermost fact that holds here about the channel; null when there is none.
-  const BranchFact* fact_about(const IrInstruction& value, int channel) const;
+  const BranchFact* fact_about(const IrInstruction& value, int channel);
   // Set while a branch is numbered, when it always goes one way. The walk then removes the other arm.
   std::optional<bool> takes_then_arm;
 
   // Scopes.
 
   void open_block(const Block& block);
-  void close_block(const Block& block) { open_.at(block.id()) = false; }
+  void close_block(const Block& block) {
+    open_.at(block.id()) = false;
+    closed_.at(block.id()) = true;
+  }
   // The block dominates the current one, in the same subroutine.
   bool is_open(const Block& block) const { return open_.get(block.id()) && block.region == region_; }
+  // The walk has left the block, and enters each block once, so it will never be open again.
+  bool is_closed(const Block& block) const { return closed_.get(block.id()); }
 
   ShaderUnit& unit;
   Definitions definitions;
@@ -76,6 +81,7 @@ class ValueNumbering {
   PtrVector<ValueState> states_;  // by instruction id
   HashSet<BranchFact> facts_;     // hashed by the id of the value
   Vector<bool> open_;             // by block id
+  Vector<bool> closed_;           // by block id
   const Block* region_ = nullptr;
 };
 
