@@ -109,6 +109,7 @@ TEST(CompilerExtremes, EndInTime) {
       repeated("loop; breakif_gt r0.x, c0.x;", 12) + step + repeated("endloop;", 12),
       repeated(repeated("loop; breakif_gt r0.x, c0.x;", 4) + step + repeated("endloop;", 4), 40),
       repeated("add r0, r0, r0.yzwx;", 100),
+      repeated("if_lt t0.x, c0.x; mad r5, t0, c1, r0; endif;", 2000),  // The same dead value in each if.
       "mov r32767, r0; transpose r32767, r32767; mov r0, r32767;",
       "dcl_array x0[2147483647]; mov x0[r0.x], r0; mov r0, x0[2147483646];",
       "raw 71, 0x40000," + repeated("0x1040000,", 20000) + "0x40000;",  // An index within an index, and so on.

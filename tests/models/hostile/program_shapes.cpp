@@ -91,11 +91,22 @@ std::string loops(int repeats) {
          "mov position, r0";
 }
 
+// Ifs one after another, each computing the same value into a register that nothing reads.
+std::string dead_ifs(int repeats) {
+  constexpr int CONDITIONS = 200;  // constant registers that the tests cycle through
+  std::string text = "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;";
+  for (int i = 0; i < repeats; ++i) {
+    text += "if_lt v0.x, c" + std::to_string(i % CONDITIONS) + ".x; mad r5, v0, c1, v1; endif;";
+  }
+  return text + "mov position, r0";
+}
+
 }  // namespace
 
 const ProgramShape PROGRAM_SHAPES[] = {
-    {"adds", adds},       {"breaks", breaks}, {"counted_loops", counted_loops}, {"else_chain", else_chain},
-    {"returns", returns}, {"calls", calls},   {"nested_ifs", nested_ifs},       {"calls_of_one", calls_of_one},
+    {"adds", adds},         {"breaks", breaks},         {"counted_loops", counted_loops},
+    {"dead_ifs", dead_ifs}, {"else_chain", else_chain}, {"returns", returns},
+    {"calls", calls},       {"nested_ifs", nested_ifs}, {"calls_of_one", calls_of_one},
     {"loops", loops},
 };
 const size_t PROGRAM_SHAPE_COUNT = std::size(PROGRAM_SHAPES);
