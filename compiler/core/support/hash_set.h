@@ -40,13 +40,14 @@ class HashSet {
     return link ? (*link)->element : nullptr;
   }
 
-  // As find, and it takes out the elements that it passes which will never be wanted again, of any hash.
+  // As find, and it takes out every entry that it passes, of any hash, for which spent(element, hash) says that it will
+  // never be wanted again.
   template <typename Matches, typename Spent>
   T* find_dropping_spent(uint32_t hash, Matches matches, Spent spent) {
     if (!buckets_) return nullptr;
     for (Entry** link = &bucket(hash); *link;) {
       Entry& entry = **link;
-      if (spent(*entry.element)) {
+      if (spent(*entry.element, entry.hash)) {
         *link = entry.next;
         --count_;
       } else if (entry.hash == hash && matches(*entry.element)) {

@@ -28,25 +28,39 @@ void replace_with_value_move(IrInstruction& instruction, const IrOperand& value)
 
 }  // namespace
 
-// Any match holds every written value. The newest of them has the fewest holders. A holder that is erased, or in a
-// block that the walk has left, can never serve again, so the look-up drops it rather than pass it every time.
+// Any match holds every written value, and so is on the list of each of them, where the newest match comes first: the
+// shortest list finds it soonest. A holder that is erased, or in a block that the walk has left, can never serve again,
+// so the look-up drops it rather than pass it every time.
 template <typename Matches>
 const ValueState* ValueReuse::find_holder(const ValueState& state, Matches matches) {
   const Lanes written = state.instruction.written_lanes();
   if (written.empty()) return nullptr;
   ValueNumber newest = state.result[written.first()];
   for (int lane : written) newest = max(newest, state.result[lane]);
+  if (newest == UNDEFINED_VALUE_NUMBER) return nullptr;
 
-  const auto spent = [&](const ValueState& holder) {
+  ValueNumber shortest = newest;
+  for (int lane : written) {
+    const ValueNumber number = state.result[lane];
+    if (number != UNDEFINED_VALUE_NUMBER && holder_count(number) < holder_count(shortest)) shortest = number;
+  }
+
+  const auto spent = [&](const ValueState& holder, uint32_t number) {
     const IrInstruction& instruction = holder.instruction;
-    return !instruction.is_live() || (instruction.block() && numbering_.is_closed(*instruction.block()));
+    if (instruction.is_live() && !(instruction.block() && numbering_.is_closed(*instruction.block()))) return false;
+    --holder_count(static_cast<ValueNumber>(number));
+    return true;
   };
   return holders_.find_dropping_spent(
-      newest,
+      shortest,
       [&](const ValueState& holder) {
         return matches(holder) && holder.instruction.is_live() && numbering_.is_open(*holder.instruction.block());
       },
       spent);
+}
+
+int& ValueReuse::holder_count(ValueNumber number) {
+  return is_constant_number(number) ? holders_of_constant_.at(-number - 1) : holders_of_value_.at(number);
 }
 
 IrInstruction* ValueReuse::find_equivalent(const ValueState& state) {
@@ -114,6 +128,7 @@ void ValueReuse::add_holder(ValueState& state) {
     const ValueNumber number = state.result[channel];
     if (number != UNDEFINED_VALUE_NUMBER && channel_holding(state.result, number) == channel) {
       holders_.insert(number, state);
+      ++holder_count(number);
     }
   }
 }

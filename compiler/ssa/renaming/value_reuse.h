@@ -9,7 +9,11 @@ namespace tessu::compiler {
 
 class ValueReuse {
  public:
-  explicit ValueReuse(ValueNumbering& numbering) : numbering_(numbering), holders_(numbering.unit.scratch()) {}
+  explicit ValueReuse(ValueNumbering& numbering)
+      : numbering_(numbering),
+        holders_(numbering.unit.scratch()),
+        holders_of_value_(numbering.unit.scratch()),
+        holders_of_constant_(numbering.unit.scratch()) {}
 
   // An earlier instruction with the same values in all four channels, which can take this one's place outright.
   IrInstruction* find_equivalent(const ValueState& state);
@@ -26,8 +30,13 @@ class ValueReuse {
   std::optional<IrOperand> find_swizzled_match(const ValueState& state);
   std::optional<IrOperand> find_matching_lanes(const ValueState& state);
 
+  // How many of the holders stand under the number.
+  int& holder_count(ValueNumber number);
+
   ValueNumbering& numbering_;
-  HashSet<ValueState> holders_;  // each under every number of its result
+  HashSet<ValueState> holders_;      // each under every number of its result
+  Vector<int> holders_of_value_;     // by number
+  Vector<int> holders_of_constant_;  // by number, from -1 down
 };
 
 }  // namespace tessu::compiler

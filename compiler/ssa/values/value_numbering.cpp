@@ -173,7 +173,7 @@ void ValueNumbering::add_fact(const IrInstruction& value, const BranchFact& fact
 const BranchFact* ValueNumbering::fact_about(const IrInstruction& value, int channel) {
   return facts_.find_dropping_spent(
       value.id(), [&](const BranchFact& fact) { return fact.channels.has(channel) && is_open(*fact.arm); },
-      [&](const BranchFact& fact) { return is_closed(*fact.arm); });
+      [&](const BranchFact& fact, uint32_t) { return is_closed(*fact.arm); });
 }
 
 void ValueNumbering::open_block(const Block& block) {
