@@ -53,10 +53,9 @@ void RenderContext::set_back_buffer(Surface& surface) {
   render_target = back_buffers_[0] = back_buffers_[1] = &surface;
 }
 
-void RenderContext::flip() {
-  current_back_buffer_ ^= 1;
-  if (back_buffers_[current_back_buffer_]) render_target = back_buffers_[current_back_buffer_];
-}
+// The target stays what the last target change or back buffer made it, as the render library has it: both slots hold
+// the one back buffer, so a target that is the back buffer stays it, and one that the application set stays too.
+void RenderContext::flip() { current_back_buffer_ ^= 1; }
 
 void RenderContext::unbind(const Resource& resource) {
   for (Surface** surface : {&render_target, &depth_stencil, &back_buffers_[0], &back_buffers_[1]}) {

@@ -37,7 +37,7 @@ class RenderContext final : public ResourceOwner, public ContextHandle {
   void bind_texture(uint32_t stage, Texture* texture);
 
   void set_back_buffer(Surface& surface);
-  // Makes the other back buffer, if there is one, the render target.
+  // Turns to the other back-buffer slot after a present, leaving the render target as it is.
   void flip();
 
   void unbind(const Resource& resource);

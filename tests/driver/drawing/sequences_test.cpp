@@ -524,6 +524,30 @@ TEST_F(Sequences, ABackBufferAndDepthSurfaceMadeAgainAreDrawnIntoAsTheyAreMade) 
   }
 }
 
+// A present shows the back buffer and leaves the target that the application set: a clear after it covers all of that
+// target, which is larger than the back buffer, a draw lands in it, and blend factors suit its format, which has no
+// alpha to read.
+TEST_F(Sequences, ATargetThatTheApplicationSetStaysTheTargetThroughAPresent) {
+  context.clear(NOTHING);
+  context.end_scene();
+  const Resource offscreen =
+      context.create_surface(2 * SCREEN_WIDTH, 2 * SCREEN_HEIGHT, Format::RGB_565, USAGE_RENDER_TARGET);
+  context.set_render_target(offscreen);
+  context.present();
+  context.set(RenderState::SOURCE_BLEND, Blend::DESTINATION_ALPHA);
+  EXPECT_EQ(submitted_calls("pw_blend_func"), Calls{"pw_blend_func(1, 0, 1, 0)"});
+
+  context.clear(RED);
+  context.begin_scene();
+  context.draw(PrimitiveType::POINT_LIST, 0, 1);
+  EXPECT_EQ(context.submit(), Result::OK);
+  EXPECT_EQ(take_draw_faults(), "");
+  const Image picture = context.read_image(offscreen);
+  EXPECT_EQ(pixels_of_colour(picture, CYAN), 1u);
+  EXPECT_EQ(pixels_of_colour(picture, RED), picture.pixels.size() - 1);
+  EXPECT_EQ(pixels_of_colour(context.read_image(context.back_buffer()), NOTHING), EVERY_PIXEL);
+}
+
 // The last vertex's pixel is drawn only while the state asks for it, and the joins between lines either way.
 TEST_F(Sequences, ALineStripEndsOnItsLastPixelOnlyWhileTheStateAsksForIt) {
   constexpr int32_t LEFT = 2, RIGHT = 8, TOP = 2, BOTTOM = 7;
