@@ -1,8 +1,19 @@
 #include "compiler/core/ir/block.h"
 
+#include <climits>
+
 #include "compiler/core/ir/shader_unit.h"
 
 namespace tessu::compiler {
+namespace {
+
+// About twelve instructions can be inserted one after another at one place before the block is numbered again.
+constexpr int POSITION_SPACING = 1 << 12;
+// A marker steps out of the way of an instruction inserted next to it while it keeps this far from the ends of the
+// range.
+constexpr int64_t LOWEST_POSITION = INT_MIN + 2 * POSITION_SPACING, HIGHEST_POSITION = INT_MAX - 2 * POSITION_SPACING;
+
+}  // namespace
 
 Block::Block(ShaderUnit& unit, BlockKind kind)
     : successors(unit.arena()),
@@ -46,7 +57,39 @@ IrInstruction& Block::insert_after(IrInstruction& position, IrInstruction& instr
   instruction.detach();
   instruction.block_ = this;
   instructions_.insert_after(position, instruction);
+  take_position(instruction);
   return instruction;
+}
+
+bool Block::precedes(const IrInstruction& a, const IrInstruction& b) const {
+  assert(a.block_ == this && b.block_ == this && a.is_linked() && b.is_linked());
+  if (!positions_current_) number_positions();
+  return a.position_ < b.position_;
+}
+
+// Next to a marker there is room until the positions near the end of their range.
+void Block::take_position(IrInstruction& inserted) {
+  if (!positions_current_) return;
+  IrInstruction &before = *inserted.prev(), &after = *inserted.next();
+  const int64_t gap = int64_t{after.position_} - before.position_;
+  if (&after == &end_marker() && before.position_ < HIGHEST_POSITION) {
+    inserted.position_ = before.position_ + POSITION_SPACING;
+    after.position_ = inserted.position_ + POSITION_SPACING;
+  } else if (&before == &start_marker() && after.position_ > LOWEST_POSITION) {
+    inserted.position_ = after.position_ - POSITION_SPACING;
+    before.position_ = inserted.position_ - POSITION_SPACING;
+  } else if (gap > 1) {
+    inserted.position_ = static_cast<int>(before.position_ + gap / 2);
+  } else {
+    positions_current_ = false;
+  }
+}
+
+void Block::number_positions() const {
+  const int64_t spacing = min<int64_t>(POSITION_SPACING, HIGHEST_POSITION / (instructions_.size() + 1));
+  int64_t position = 0;
+  for (IrInstruction& instruction : instructions_) instruction.position_ = static_cast<int>(position += spacing);
+  positions_current_ = true;
 }
 
 Block* Block::first_simple_or_entry_predecessor() const {

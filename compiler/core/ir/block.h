@@ -122,6 +122,9 @@ class Block : public ListNode<Block> {
   IrInstruction& insert_after_phis(IrInstruction& instruction) { return insert_before(first_non_phi(), instruction); }
   IrInstruction& insert_before(IrInstruction& position, IrInstruction& instruction);
   IrInstruction& insert_after(IrInstruction& position, IrInstruction& instruction);
+  // `a` stands ahead of `b`, both in this block. Positions are spaced apart so that an instruction inserted between
+  // two takes one between theirs; where there is none left, the block is numbered again when it is next asked.
+  bool precedes(const IrInstruction& a, const IrInstruction& b) const;
 
   // Edges. Null past the last one.
 
@@ -159,8 +162,12 @@ class Block : public ListNode<Block> {
  private:
   friend class IrInstruction;
 
+  void take_position(IrInstruction& inserted);
+  void number_positions() const;
+
   ShaderUnit* unit_;
   int id_;
+  mutable bool positions_current_ = false;
   Instructions instructions_;
 };
 

@@ -215,6 +215,7 @@ class IrInstruction : public ListNode<IrInstruction> {
   Block* block_ = nullptr;
   const OpcodeInfo* info_;
   int id_;
+  int position_ = 0;  // orders it within its block; see Block::precedes
   int total_sources_ = 0;
   int source_capacity_ = 0;
   IrOperand* sources_ = nullptr;

@@ -144,10 +144,9 @@ IrInstruction* sole_source_producer(const IrInstruction& phi) {
 
 bool instruction_dominates(const IrInstruction& a, const IrInstruction& b) {
   if (a.block() != b.block()) return dominates(*a.block(), *b.block());
-  for (const IrInstruction* later = &a; later; later = later->next()) {
-    if (later == &b) return true;
-  }
-  return false;
+  // One that has left its block precedes nothing.
+  if (&a == &b || !a.is_linked() || !b.is_linked()) return &a == &b;
+  return a.block()->precedes(a, b);
 }
 
 }  // namespace tessu::compiler

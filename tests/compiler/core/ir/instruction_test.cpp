@@ -98,6 +98,31 @@ TEST_F(InstructionTest, OnlyARootOnTheListLosesItsMarkWhenTakenOff) {
   EXPECT_FALSE(unit().roots().contains(&listed));
 }
 
+// Dominance within a block follows the list, however often the same place takes an instruction or one moves.
+TEST_F(InstructionTest, TheOrderInABlockFollowsEveryInsertionAndMove) {
+  IrInstruction& first = add(Opcode::MOVE, ALL_LANES, {input(0)});
+  std::vector<IrInstruction*> moves;
+  for (int i = 0; i < 100; ++i) {
+    IrInstruction& move = unit().new_instruction(Opcode::MOVE, ALL_LANES, {first});
+    switch (i % 4) {
+      case 0: insert_after(first, move); break;  // always the same gap
+      case 1: current_block().append(move); break;
+      case 2: current_block().prepend(move); break;
+      default: insert_before(*moves[i / 2], move); break;
+    }
+    moves.push_back(&move);
+    if (i % 10 == 9) insert_after(*moves[i / 3], *moves[i - 1]);
+
+    std::vector<const IrInstruction*> order;
+    for (const IrInstruction& instruction : current_block().instructions()) order.push_back(&instruction);
+    for (size_t a = 0; a < order.size(); ++a) {
+      for (size_t b = 0; b < order.size(); ++b) ASSERT_EQ(instruction_dominates(*order[a], *order[b]), a <= b);
+    }
+  }
+  moves[5]->detach();
+  EXPECT_FALSE(instruction_dominates(*moves[5], first) || instruction_dominates(first, *moves[5]));
+}
+
 TEST_F(InstructionTest, TheSharedRewritesKeepValues) {
   IrInstruction &a = input(0), &b = input(1);
   IrOperand sum = add(Opcode::MOVE, ALL_LANES, {a});
