@@ -1,5 +1,7 @@
 #include "compiler/opt/combine/pairs/regrouping.h"
 
+#include <array>
+
 #include "compiler/core/ir/predicates.h"
 #include "compiler/opt/combine/operand_transfer.h"
 #include "compiler/opt/combine/pairs/placement.h"
@@ -121,28 +123,94 @@ IrInstruction* regroup(Triple own, Triple partner) {
   return regroup_both(partner, own);
 }
 
-// A partner adds one of the leaves to a sum that is computed after that leaf.
-IrInstruction* regroup_with_a_partner(Triple own) {
-  IrInstruction* const leaves[LEAF_COUNT] = {own.outer->producer(other_source(own.source)), own.inner().producer(1),
-                                             own.inner().producer(2)};
-  int shared_leaves = 0;
-  for (const IrInstruction* leaf : leaves) shared_leaves += !leaf->has_single_use();
-  if (shared_leaves < 2) return nullptr;
+using Leaves = std::array<const IrInstruction*, LEAF_COUNT>;
 
-  for (const IrInstruction* leaf : leaves) {
-    for (IrInstruction* user : leaf->users()) {
-      if (!user->is(own.outer->opcode()) || user == own.outer || user == &own.inner() || !is_movable_pair(*user))
-        continue;
-      for (int k : {2, 1}) {
-        const Triple partner{user, k};
-        if (user->producer(other_source(k)) != leaf || !partner.exists() || !available_at(*leaf, partner.inner()))
-          continue;
-        if (IrInstruction* shared = regroup(own, partner)) return shared;
-      }
-    }
-  }
-  return nullptr;
+// What the outer instruction adds besides the inner one, then the inner one's sources.
+Leaves leaves_of(Triple triple) {
+  return {triple.outer->producer(other_source(triple.source)), triple.inner().producer(1), triple.inner().producer(2)};
 }
+
+// Both values stand among the leaves, at two slots.
+bool holds_pair(const Leaves& leaves, const IrInstruction* a, const IrInstruction* b) {
+  for (int k = 0; k < LEAF_COUNT; ++k) {
+    if (leaves[k] == a) return leaves[(k + 1) % LEAF_COUNT] == b || leaves[(k + 2) % LEAF_COUNT] == b;
+  }
+  return false;
+}
+
+// Looks for a partner that shares a pair with `own`. A failed attempt changes nothing, which lets the search skip
+// what cannot succeed: found through the leaf at one slot, a partner has a pair in common only where its inner
+// instruction reads the leaf of another slot too, and where `own` cannot be regrouped the partner must be.
+class PartnerSearch {
+ public:
+  explicit PartnerSearch(Triple own) : own_(own), leaves_{leaves_of(own)}, own_can_regroup_(own.can_regroup()) {}
+
+  IrInstruction* run() const {
+    int shared_leaves = 0;
+    for (const IrInstruction* leaf : leaves_) shared_leaves += !leaf->has_single_use();
+    if (shared_leaves < 2) return nullptr;
+    // Only the pair of the inner instruction is left to share, and a partner would have to read both of its values.
+    if (!own_can_regroup_ && (leaves_[1]->has_single_use() || leaves_[2]->has_single_use())) return nullptr;
+
+    for (int slot = 0; slot < LEAF_COUNT; ++slot) {
+      if (repeats(slot)) continue;
+      if (IrInstruction* shared = through_leaf(slot)) return shared;
+    }
+    return nullptr;
+  }
+
+ private:
+  // The same value stands at an earlier slot, and so offers nothing new.
+  bool repeats(int slot) const {
+    return any_of(from_to(0, slot - 1), [&](int k) { return leaves_[k] == leaves_[slot]; });
+  }
+
+  // The leaf's readers are tried in their order, which decides the pair that is shared where several could be.
+  IrInstruction* through_leaf(int slot) const {
+    for (IrInstruction* user : leaves_[slot]->users()) {
+      if (IrInstruction* shared = with_user(slot, *user)) return shared;
+    }
+    return nullptr;
+  }
+
+  // The user adds the leaf in one source to a sum in the other that is computed after that leaf. What the sources
+  // alone can tell is asked first.
+  IrInstruction* with_user(int slot, IrInstruction& user) const {
+    if ((!own_can_regroup_ && user.is_pinned()) || !user.is(own_.outer->opcode()) || &user == own_.outer ||
+        &user == &own_.inner())
+      return nullptr;
+    const IrInstruction& leaf = *leaves_[slot];
+    for (int k : {2, 1}) {
+      const IrInstruction* inner = user.producer(k);
+      if (user.producer(other_source(k)) != &leaf || !inner || !reads_another_leaf(slot, *inner) ||
+          !is_movable_pair(user))
+        continue;
+      const Triple partner{&user, k};
+      if (!partner.exists() || !may_regroup_with(slot, partner) || !available_at(leaf, partner.inner())) continue;
+      if (IrInstruction* shared = regroup(own_, partner)) return shared;
+    }
+    return nullptr;
+  }
+
+  bool reads_another_leaf(int slot, const IrInstruction& inner) const {
+    for (int k = 0; k < LEAF_COUNT; ++k) {
+      if (k != slot && (inner.producer(1) == leaves_[k] || inner.producer(2) == leaves_[k])) return true;
+    }
+    return false;
+  }
+
+  // Judged by the producers of the leaves alone: one of the two has the other's inner pair among its leaves, or both
+  // can be regrouped and have a pair in common.
+  bool may_regroup_with(int slot, Triple partner) const {
+    const Leaves theirs = {leaves_[slot], partner.inner().producer(1), partner.inner().producer(2)};
+    if (!own_can_regroup_) return holds_pair(theirs, leaves_[1], leaves_[2]) && partner.can_regroup();
+    return holds_pair(leaves_, theirs[1], theirs[2]) || partner.can_regroup();
+  }
+
+  Triple own_;
+  Leaves leaves_;
+  bool own_can_regroup_;
+};
 
 }  // namespace
 
@@ -150,7 +218,7 @@ bool reassociate_add_mul(IrInstruction& instruction) {
   if (!is_movable_pair(instruction)) return false;
   for (int k : {1, 2}) {
     const Triple own{&instruction, k};
-    if (IrInstruction* shared = own.exists() ? regroup_with_a_partner(own) : nullptr) {
+    if (IrInstruction* shared = own.exists() ? PartnerSearch(own).run() : nullptr) {
       share_add_mul_pairs(*shared);
       return true;
     }
