@@ -30,6 +30,17 @@ IrInstruction& earliest_place(IrInstruction& present, Span<const IrOperand> oper
     return start && available_at(*start, present) ? *start : *present.prev();
   }
 
+  // Phis stand at the top of a block, so outside ENTRY, whose declarations must stay ahead too, the place is right
+  // behind the latest producer that the block holds, or behind the last phi where that producer is one.
+  if (!block->is_entry()) {
+    IrInstruction* latest = nullptr;
+    for (const IrOperand& operand : operands) {
+      IrInstruction* const producer = operand.producer;
+      if (producer->block() == block && (!latest || block->precedes(*latest, *producer))) latest = producer;
+    }
+    return latest->is_phi() ? *block->first_non_phi().prev() : *latest;
+  }
+
   const auto must_precede = [&](const IrInstruction& other) {
     return is_block_marker(other) || other.is_phi() || (block->is_entry() && is_declaration_category(other)) ||
            any_of(operands, [&](const IrOperand& operand) { return operand.producer == &other; });
