@@ -209,13 +209,23 @@ void IrInstruction::rebuild_as(const IrInstruction& model) {
   replace_sources(model.opcode(), model.sources());
 }
 
+// As set_producer would do for each use, but the uses leave this one's list together: one by one, each would move the
+// rest of a long list along.
 void IrInstruction::replace_all_uses_with(IrInstruction& replacement) {
-  for (IrInstruction* user : PtrVector<IrInstruction>(unit_->scratch(), users_)) {
-    if (user == &replacement && !replacement.is_phi()) continue;
+  if (&replacement == this) return;
+  const auto keeps_its_source = [&](const IrInstruction* user) {
+    return user == &replacement && !replacement.is_phi();
+  };
+  for (IrInstruction* user : users_) {
+    if (keeps_its_source(user)) continue;
     for (int i : user->all_source_indices()) {
-      if (user->producer(i) == this) user->set_producer(i, &replacement);
+      IrOperand& operand = user->slot(i);
+      if (operand.producer != this) continue;
+      operand.producer = &replacement;
+      if (user->is_live()) replacement.users_.push_back(user);
     }
   }
+  users_.remove_if([&](const IrInstruction* user) { return !keeps_its_source(user) && user->is_live(); });
 }
 
 IrInstruction& IrInstruction::clone() const {
