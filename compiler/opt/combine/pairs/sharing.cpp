@@ -62,8 +62,11 @@ bool is_movable_pair(const IrInstruction& instruction) {
 void share_add_mul_pairs(IrInstruction& pair) {
   if (!is_movable_pair(pair) || pair.producer(1)->has_single_use() || pair.producer(2)->has_single_use()) return;
 
+  // A duplicate reads both sources, so the users of either offer them all.
+  const IrInstruction& fewer_users =
+      *pair.producer(pair.producer(2)->use_count() < pair.producer(1)->use_count() ? 2 : 1);
   PtrVector<IrInstruction> duplicates(pair.unit().scratch());
-  for (IrInstruction* other : pair.producer(1)->users().reversed()) {
+  for (IrInstruction* other : fewer_users.users().reversed()) {
     if (other != &pair && computes_the_same(pair, *other) && is_movable_pair(*other)) duplicates.push_unique(other);
   }
   for (IrInstruction* duplicate : duplicates) merge_pair(pair, *duplicate);
