@@ -80,6 +80,31 @@ EnclosingIf find_enclosing_if(const Block& block) {
   return {};
 }
 
+EnclosingIf EnclosingIfs::of(const Block& block) {
+  EnclosingIf around;
+  passed_.clear();
+  for (const Block* below = &block;;) {
+    if (const Known known = known_.get(below->id()); known.is_known) {
+      around = known.around;
+      break;
+    }
+    passed_.push_back(below->id());
+    if (below->is_if_footer() || below->is_post_loop_footer()) {
+      below = &header_of(*below);
+      continue;
+    }
+    Block* const above = block_above(*below);
+    if (!above) break;
+    if (IfHeaderBlock* header = above->as<IfHeaderBlock>()) {
+      around = {header, header->then_block == below};
+      break;
+    }
+    below = above;
+  }
+  for (int id : passed_) known_.at(id) = {around, true};
+  return around;
+}
+
 Block& find_region_body_end(Block& block) {
   Block* last = &block;
   while (!last->is_exit() && !last->is_jump()) {

@@ -17,6 +17,25 @@ struct EnclosingIf {
 // The nearest if around the block, looking out through loops.
 EnclosingIf find_enclosing_if(const Block& block);
 
+// The same for many blocks, while no edge or arm changes but for blocks put on the edges into or out of an arm. The
+// walk out of a block passes over the regions before it, all of which have the same if around them, so each walk
+// leaves its answer with the blocks that it passed and ends where an earlier one passed.
+class EnclosingIfs {
+ public:
+  explicit EnclosingIfs(ShaderUnit& unit) : known_(unit.scratch()), passed_(unit.scratch()) {}
+
+  EnclosingIf of(const Block& block);
+
+ private:
+  struct Known {
+    EnclosingIf around;
+    bool is_known = false;
+  };
+
+  Vector<Known> known_;  // by block id
+  Vector<int> passed_;
+};
+
 // The last block of the arm or loop body that the block lies in: the one before its footer, or a BREAK or CONTINUE,
 // or EXIT.
 Block& find_region_body_end(Block& block);

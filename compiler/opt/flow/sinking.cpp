@@ -56,8 +56,8 @@ void hoist(IrInstruction& fetch, Block& first) {
 
 // Sinking
 
-bool inside_if_region(const Block& block) {
-  return block.level == 0 && in_main_program(block) && find_enclosing_if(block).header;
+bool inside_if_region(const Block& block, EnclosingIfs& ifs) {
+  return block.level == 0 && in_main_program(block) && ifs.of(block).header;
 }
 
 // Where the user needs its source k to be ready.
@@ -69,7 +69,7 @@ Block& block_of_use(const IrInstruction& user, int k) {
 }
 
 // The latest block that comes before every use; null when that is no gain.
-Block* users_common_block(const IrInstruction& value) {
+Block* users_common_block(const IrInstruction& value, EnclosingIfs& ifs) {
   Block* common = nullptr;
   for (const IrInstruction* user : value.users()) {
     for (int k : user->all_source_indices()) {
@@ -80,15 +80,15 @@ Block* users_common_block(const IrInstruction& value) {
     }
   }
   if (common && common->is_region_header()) common = common->first_simple_or_entry_predecessor();
-  return common && common != value.block() && inside_if_region(*common) ? common : nullptr;
+  return common && common != value.block() && inside_if_region(*common, ifs) ? common : nullptr;
 }
 
-bool sink(IrInstruction& fetch) {
+bool sink(IrInstruction& fetch, EnclosingIfs& ifs) {
   if (!is_placement_restricted(fetch) || !is_movable(fetch) || fetch.block()->level != 0 ||
       !always_runs(*fetch.block()))
     return false;
-  Block* const place = users_common_block(fetch);
-  if (!place || find_enclosing_if(*place).header->has(BlockFlag::IF_CONVERTIBLE)) return false;
+  Block* const place = users_common_block(fetch, ifs);
+  if (!place || ifs.of(*place).header->has(BlockFlag::IF_CONVERTIBLE)) return false;
   note_fetch(*place, place->insert_after_phis(fetch));
   return true;
 }
@@ -100,9 +100,9 @@ void put_on_edge(Block& middle, Block& from, Block& to) {
   if (to.immediate_dominator == &from) set_immediate_dominator(to, &middle);
 }
 
-void mirror_in_other_arms(AnyBlock& any) {
+void mirror_in_other_arms(AnyBlock& any, EnclosingIfs& ifs) {
   ShaderUnit& unit = any.unit();
-  for (EnclosingIf around = find_enclosing_if(any); around.header; around = find_enclosing_if(*around.header)) {
+  for (EnclosingIf around = ifs.of(any); around.header; around = ifs.of(*around.header)) {
     IfHeaderBlock& header = *around.header;
     Block& last = find_region_body_end(around.in_then_arm ? *header.else_block : *header.then_block);
     if (last.successor() != header.footer) continue;
@@ -112,8 +112,8 @@ void mirror_in_other_arms(AnyBlock& any) {
   }
 }
 
-AnyBlock& any_block_above(const Block& block) {
-  const EnclosingIf around = find_enclosing_if(block);
+AnyBlock& any_block_above(const Block& block, EnclosingIfs& ifs) {
+  const EnclosingIf around = ifs.of(block);
   Block*& arm = around.in_then_arm ? around.header->then_block : around.header->else_block;
   if (arm->is_any()) return arm->to<AnyBlock>();
 
@@ -121,13 +121,13 @@ AnyBlock& any_block_above(const Block& block) {
   block.unit().insert_block_before(*arm, any);
   put_on_edge(any, *around.header, *arm);
   arm = &any;
-  mirror_in_other_arms(any);
+  mirror_in_other_arms(any, ifs);
   return any;
 }
 
-void pull_coordinates(const IrInstruction& fetch) {
+void pull_coordinates(const IrInstruction& fetch, EnclosingIfs& ifs) {
   const Block& home = *fetch.block();
-  AnyBlock& any = any_block_above(home);
+  AnyBlock& any = any_block_above(home, ifs);
   const auto at_home = [&](const IrInstruction* user) { return user->block() == &home; };
 
   PtrVector<IrInstruction> work(any.unit().scratch(), 1, fetch.producer(1));
@@ -163,15 +163,17 @@ void hoist_to_first_block(ShaderUnit& unit) {
 void sink_into_if_arms(ShaderUnit& unit) {
   if (!unit.has(UnitFlag::HAS_FETCH)) return;
   PtrVector<IrInstruction> sunk(unit.scratch());
+  // The blocks that take what is pulled out of an arm stand on the edges into and out of arms.
+  EnclosingIfs ifs(unit);
   for (Block& block : unit.blocks()) {
-    if (!inside_if_region(block)) continue;
+    if (!inside_if_region(block, ifs)) continue;
     for (IrInstruction& instruction : block.instructions()) {
       for (const IrOperand& source : instruction.all_sources()) {
-        if (source.producer && sink(*source.producer)) sunk.push_back(source.producer);
+        if (source.producer && sink(*source.producer, ifs)) sunk.push_back(source.producer);
       }
     }
   }
-  for (const IrInstruction* fetch : sunk) pull_coordinates(*fetch);
+  for (const IrInstruction* fetch : sunk) pull_coordinates(*fetch, ifs);
 }
 
 }  // namespace tessu::compiler

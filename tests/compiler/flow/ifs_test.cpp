@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/core/flow/dominators.h"
+#include "compiler/core/flow/regions.h"
 #include "compiler/core/ir/predicates.h"
 #include "compiler/core/registers/literal_pool.h"
 #include "compiler/opt/block_reordering.h"
@@ -89,6 +90,26 @@ TEST_F(IfsTest, AFetchLeavesAConditionThatItDoesNotNeedAndSinksToItsOnlyUse) {
       "");
   EXPECT_EQ(block_of_fetch(0).level, 0);
   EXPECT_EQ(block_of_fetch(1).level, 1);
+}
+
+// A walk that ends where an earlier one passed answers as a walk of its own would, in whatever order blocks are asked.
+TEST_F(IfsTest, EveryBlockHasTheSameIfAroundItHoweverTheWalksMeet) {
+  ASSERT_EQ(check(PIXEL + "mov r1, t1; if_gt t0.x, c0.x; mul r1, r1, c1; else; loop; if_gt t0.y, r1.x; add r1, r1, c2;"
+                          "breakif_gt r1.z, c9.w; endif; if_gt t0.z, r1.y; mul r1, r1, c3; else; add r1, r1, c4; endif;"
+                          "endloop; if_gt r1.x, c0.y; mov r1, t0; endif; endif; mov colour, r1",
+                  Pass::OPTIMISE_CONTROL_FLOW),
+            "");
+  std::vector<const Block*> blocks;
+  for (const Block& block : unit().blocks()) blocks.push_back(&block);
+  for (bool backwards : {false, true}) {
+    EnclosingIfs ifs(unit());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const Block& block = *blocks[backwards ? blocks.size() - 1 - i : i];
+      const EnclosingIf walked = find_enclosing_if(block), found = ifs.of(block);
+      EXPECT_EQ(found.header, walked.header) << block.id();
+      EXPECT_EQ(found.in_then_arm, walked.in_then_arm) << block.id();
+    }
+  }
 }
 
 struct HandBuiltIfsTest : testing::Test, HandBuiltUnit {};
