@@ -5,11 +5,30 @@
 namespace tessu::test {
 namespace {
 
+// The shapes cycle through so many constant registers, which a vertex and a pixel program both have.
+constexpr int CONSTANTS_CYCLED = 200;
+constexpr int SAMPLER_COUNT = 16;
+// The registers that hold the values that a chain adds.
+constexpr int SHARED_VALUE_COUNT = 8;
+constexpr int PIXEL_INPUT_COUNT = 4;
+constexpr int LOOPS_IN_A_NEST = 4;
+
 std::string repeated(const std::string& text, int times) {
   std::string all;
   while (times-- > 0) all += text;
   return all;
 }
+
+// Each line made from its number, from 0.
+template <typename Line>
+std::string numbered(int count, Line line) {
+  std::string all;
+  for (int k = 0; k < count; ++k) all += line(k);
+  return all;
+}
+
+std::string name(const char* file, int number) { return file + std::to_string(number); }
+std::string cycled_constant(int k) { return name("c", k % CONSTANTS_CYCLED); }
 
 // A chain of adds in a loop, each reading a value from before it.
 std::string adds(int repeats) {
@@ -17,57 +36,71 @@ std::string adds(int repeats) {
          repeated("add r0, r0, r1;", repeats) + "endloop; mov position, r0";
 }
 
-// Loops one after another whose count is known, each a candidate for unrolling.
-std::string counted_loops(int repeats) {
-  std::string loops;
-  for (int loop = 0; loop < repeats; ++loop)
-    loops += "loop; mad r0, r0, c" + std::to_string(loop % 200) + ", v1; endloop;";
-  return "vs; dcl_vertex v0; dcl_vertex v1; def i0, 4, 0, 1, 0; mov r0, v0;" + loops + "mov position, r0";
+// A chain of adds that goes round the same values, each a product of its own.
+std::string add_chains(int repeats) {
+  return "vs; dcl_vertex v0; dcl_vertex v1;" +
+         numbered(SHARED_VALUE_COUNT,
+                  [](int k) { return "mul " + name("r", k + 1) + ", v0, " + name("c", k + 1) + ";"; }) +
+         "mov r0, v1;" +
+         repeated(numbered(SHARED_VALUE_COUNT, [](int k) { return "add r0, r0, " + name("r", k + 1) + ";"; }),
+                  repeats) +
+         "mov position, r0";
 }
 
-// One loop that many breaks leave, each after an add.
-std::string breaks(int repeats) {
-  std::string body;
-  for (int exit = 0; exit < repeats; ++exit) {
-    const std::string constant = "c" + std::to_string(exit % 200);
-    body += "breakif_gt r0.x, " + constant + ".x; add r0, r0, " + constant + ";";
-  }
-  return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0; loop;" + body + "endloop; mov position, r0";
+// The same over the inputs of a pixel program.
+std::string pixel_adds(int repeats) {
+  return "ps;" + numbered(PIXEL_INPUT_COUNT, [](int k) { return "dcl_pixel " + name("t", k) + ";"; }) + "mov r0, t0;" +
+         repeated(numbered(PIXEL_INPUT_COUNT, [](int k) { return "add r0, r0, " + name("t", k) + ";"; }), repeats) +
+         "mov colour, r0";
 }
 
-// A subroutine that many returns in ifs leave, each after an add.
-std::string returns(int repeats) {
-  std::string body;
-  for (int exit = 0; exit < repeats; ++exit) {
-    const std::string constant = "c" + std::to_string(exit % 200);
-    body += "add r0, r0, " + constant + "; if_gt r0.x, " + constant + ".y; return; endif;";
-  }
-  return "vs; dcl_vertex v0; mov r0, v0; call 1; mov position, r0; endmain; func 1;" + body + "endfunc";
+// Ifs one after another, each with a sample and a kill.
+std::string pixels(int repeats) {
+  return "ps; dcl_pixel t0; dcl_pixel t1; dcl_sampler; mov r0, t0;" +
+         numbered(repeats,
+                  [](int k) {
+                    return "if_lt r0.x, " + cycled_constant(k) + ".x; sample r1, r0; add r0, r0, r1; kill r0; endif;";
+                  }) +
+         "mov colour, r0";
 }
 
-// Ifs each in the else arm of the one before. Their tests come round again, so that the later ones are decided.
-std::string else_chain(int repeats) {
-  std::string opened, closed;
-  for (int depth = 0; depth < repeats; ++depth) {
-    const std::string constant = "c" + std::to_string(depth % 200);
-    opened += "if_lt v0.x, " + constant + ".x; add r0, r0, " + constant + "; else;";
-    closed += "endif;";
-  }
-  return "vs; dcl_vertex v0; mov r0, v0;" + opened + closed + "mov position, r0";
+// A sum of samples from every sampler in turn.
+std::string pixel_samples(int repeats) {
+  const auto sampler = [](int k) { return k == 0 ? std::string() : "(" + std::to_string(k) + ")"; };
+  const auto sample = [&](int k) {
+    const std::string sampled = name("r", k % SHARED_VALUE_COUNT + 1);
+    return "sample" + sampler(k) + " " + sampled + ", " + name("t", k % 2) + "; add r0, r0, " + sampled + ";";
+  };
+  return "ps; dcl_pixel t0; dcl_pixel t1;" +
+         numbered(SAMPLER_COUNT, [&](int k) { return "dcl_sampler" + sampler(k) + ";"; }) + "mov r0, t0;" +
+         repeated(numbered(SAMPLER_COUNT, sample), repeats) + "mov colour, r0";
 }
 
 // Subroutines that each rotate and scale the running value by a constant, each called twice in a row.
 std::string calls(int repeats) {
-  constexpr int CONSTANTS_USED = 200;  // well within the constant file, which the subroutines share
-  std::string main = "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;";
-  std::string subroutines;
-  for (int label = 1; label <= repeats; ++label) {
-    const std::string call = "call " + std::to_string(label) + ";";
-    main += call + call;
-    subroutines += "func " + std::to_string(label) + "; mad r0, r0.yzwx, v0, c" +
-                   std::to_string((label - 1) % CONSTANTS_USED) + "; endfunc;";
-  }
-  return main + "mov position, r0; endmain;" + subroutines + "end";
+  const auto call = [](int k) { return repeated("call " + std::to_string(k + 1) + ";", 2); };
+  const auto subroutine = [](int k) {
+    return "func " + std::to_string(k + 1) + "; mad r0, r0.yzwx, v0, " + cycled_constant(k) + "; endfunc;";
+  };
+  return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;" + numbered(repeats, call) + "mov position, r0; endmain;" +
+         numbered(repeats, subroutine) + "end";
+}
+
+// One subroutine with an if in it, called over and over.
+std::string calls_of_one(int repeats) {
+  return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;" + repeated("call 1;", repeats) +
+         "mov position, r0; endmain; func 1; if_gt r0.x, c0.x; mad r0, r0.yzwx, v0, c1; endif; endfunc; end";
+}
+
+// A subroutine that many returns in ifs leave, each after an add.
+std::string returns(int repeats) {
+  return "vs; dcl_vertex v0; mov r0, v0; call 1; mov position, r0; endmain; func 1;" +
+         numbered(repeats,
+                  [](int k) {
+                    return "add r0, r0, " + cycled_constant(k) + "; if_gt r0.x, " + cycled_constant(k) +
+                           ".y; return; endif;";
+                  }) +
+         "endfunc";
 }
 
 // Ifs nested inside one another, each changing the value that the next one tests.
@@ -77,36 +110,67 @@ std::string nested_ifs(int repeats) {
          "mov position, r0";
 }
 
-// One subroutine with an if in it, called over and over.
-std::string calls_of_one(int repeats) {
-  return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;" + repeated("call 1;", repeats) +
-         "mov position, r0; endmain; func 1; if_gt r0.x, c0.x; mad r0, r0.yzwx, v0, c1; endif; endfunc; end";
+// Ifs each in the else arm of the one before. Their tests come round again, so that the later ones are decided.
+std::string else_chain(int repeats) {
+  return "vs; dcl_vertex v0; mov r0, v0;" +
+         numbered(repeats,
+                  [](int k) {
+                    return "if_lt v0.x, " + cycled_constant(k) + ".x; add r0, r0, " + cycled_constant(k) + "; else;";
+                  }) +
+         repeated("endif;", repeats) + "mov position, r0";
+}
+
+// Ifs one after another, each computing the same value into a register that nothing reads.
+std::string dead_ifs(int repeats) {
+  return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;" +
+         numbered(repeats,
+                  [](int k) { return "if_lt v0.x, " + cycled_constant(k) + ".x; mad r5, v0, c1, v1; endif;"; }) +
+         "mov position, r0";
+}
+
+// Loops one after another whose count is known, each a candidate for unrolling.
+std::string counted_loops(int repeats) {
+  return "vs; dcl_vertex v0; dcl_vertex v1; def i0, 4, 0, 1, 0; mov r0, v0;" +
+         numbered(repeats, [](int k) { return "loop; mad r0, r0, " + cycled_constant(k) + ", v1; endloop;"; }) +
+         "mov position, r0";
+}
+
+// One loop that many breaks leave, each after an add.
+std::string breaks(int repeats) {
+  return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0; loop;" +
+         numbered(repeats,
+                  [](int k) {
+                    return "breakif_gt r0.x, " + cycled_constant(k) + ".x; add r0, r0, " + cycled_constant(k) + ";";
+                  }) +
+         "endloop; mov position, r0";
 }
 
 // Nests of four loops one after another, each loop left by a break whose count the compiler cannot know.
 std::string loops(int repeats) {
   const std::string leave = "breakif_gt r0.x, c0.x;";
   return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;" +
-         repeated(repeated("loop;" + leave, 4) + "mad r0, r0.yzwx, v0, c1;" + repeated("endloop;", 4), repeats) +
+         repeated(repeated("loop;" + leave, LOOPS_IN_A_NEST) + "mad r0, r0.yzwx, v0, c1;" +
+                      repeated("endloop;", LOOPS_IN_A_NEST),
+                  repeats) +
          "mov position, r0";
-}
-
-// Ifs one after another, each computing the same value into a register that nothing reads.
-std::string dead_ifs(int repeats) {
-  constexpr int CONDITIONS = 200;  // constant registers that the tests cycle through
-  std::string text = "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;";
-  for (int i = 0; i < repeats; ++i) {
-    text += "if_lt v0.x, c" + std::to_string(i % CONDITIONS) + ".x; mad r5, v0, c1, v1; endif;";
-  }
-  return text + "mov position, r0";
 }
 
 }  // namespace
 
 const ProgramShape PROGRAM_SHAPES[] = {
-    {"adds", adds},         {"breaks", breaks},         {"counted_loops", counted_loops},
-    {"dead_ifs", dead_ifs}, {"else_chain", else_chain}, {"returns", returns},
-    {"calls", calls},       {"nested_ifs", nested_ifs}, {"calls_of_one", calls_of_one},
+    {"adds", adds},
+    {"add_chains", add_chains},
+    {"pixel_adds", pixel_adds},
+    {"pixels", pixels},
+    {"pixel_samples", pixel_samples},
+    {"calls", calls},
+    {"calls_of_one", calls_of_one},
+    {"returns", returns},
+    {"nested_ifs", nested_ifs},
+    {"else_chain", else_chain},
+    {"dead_ifs", dead_ifs},
+    {"counted_loops", counted_loops},
+    {"breaks", breaks},
     {"loops", loops},
 };
 const size_t PROGRAM_SHAPE_COUNT = std::size(PROGRAM_SHAPES);
