@@ -150,6 +150,14 @@ TEST(CompilerExtremes, EndInTime) {
   CompileCase compile{assemble(self_calling)};
   compile.host.linkage.mode = LinkMode::LINKED;
   EXPECT_EQ(check_compile(compile), "");
+
+  // The same finding, shrunk less far. Inlined, the calls leave chains of copies of one register, of which each copy
+  // interferes with the rest until they are merged. Coalescing took a round, and a new graph, for each.
+  const char* const chained_copies =
+      "vs; loop; call 2; if_lt v0, c0; mov r1, t1; call 2; endif; endloop; call 2; endmain;"
+      "func 2; if_lt r0, c0; mov r0, t1; if_ge v0, v0.0; if_ne c10, v0; mov r0, r1; else; mov position0, r0; endif;"
+      "dcl_pixel t2; dcl_pixel diffuse0; endif; call 2; endif; endfunc; end";
+  EXPECT_EQ(check_compile({assemble(chained_copies)}), "");
 }
 
 // Liveness once kept what was live in every block for every value, and united what every block wrote for each

@@ -1,5 +1,7 @@
 #include "compiler/backend/regalloc/coalescing.h"
 
+#include "compiler/backend/regalloc/joined_lists.h"
+#include "compiler/backend/regalloc/values/channel_effects.h"
 #include "compiler/backend/regalloc/values/interference.h"
 #include "compiler/core/flow/block_order.h"
 #include "compiler/core/ir/predicates.h"
@@ -21,14 +23,38 @@ void split_fixed_partial_write(IrInstruction& write, Lanes kept) {
   write.set_merge_source(move);
 }
 
+// A write as the graph builder sees it, where it may meet what is live.
+struct GroupedWrite {
+  const IrInstruction* write = nullptr;
+  IrInstruction* group_start = nullptr;
+  int copied = NO_VALUE;  // what the write copies, when it is a copy alone in its group
+};
+
+// What a value's writes are, in sum: how many, and whether every one copies the same value.
+struct Writes {
+  int count = 0;
+  int copied = NO_VALUE;  // NO_VALUE when some write copies nothing or something else
+};
+
 class Coalescer {
  public:
-  explicit Coalescer(AllocatorState& state)
-      : state_(state), counters_(state.unit.counters), limits_(state.unit.compiler().limits) {}
+  Coalescer(AllocatorState& state, const Liveness& liveness)
+      : state_(state),
+        liveness_(liveness),
+        counters_(state.unit.counters),
+        limits_(state.unit.compiler().limits),
+        writes_(state.unit.scratch()),
+        write_lists_(state.unit.scratch()),
+        members_(state.unit.scratch()),
+        waiting_(state.unit.scratch()),
+        freed_(state.unit.scratch()),
+        doomed_(state.unit.scratch()),
+        woken_(state.unit.scratch()) {}
 
   // Answers whether anything changed.
   bool run_round(const PtrVector<Block>& order) {
     changed_ = false;
+    list_values();
     for (const Block* block : order) {
       for (const IrInstruction& instruction : block->instructions()) {
         if (state_.value_of(&instruction) == NO_VALUE || state_.is_removed(instruction)) continue;
@@ -37,6 +63,7 @@ class Coalescer {
         } else if (is_plain_move(instruction) && !instruction.has(Flag::KEEP_MOVE)) {
           coalesce_copy(instruction);
         }
+        while (!woken_.empty()) retry_copy(*woken_.take_last());
       }
     }
     ++counters_.copy_passes;
@@ -44,31 +71,212 @@ class Coalescer {
   }
 
  private:
+  // Most steps that the search for an edge that has gone may take, so that a value with many writes costs no more.
+  static constexpr int MAX_SEARCH_STEPS = 1024;
+
   void coalesce_partial_write(const IrInstruction& write) {
     const int value = state_.value_of(&write);
     const int earlier = state_.value_of(write.merge_producer());
     if (earlier == NO_VALUE || earlier == value || !can_merge(value, earlier)) return;
-    state_.merge(value, earlier);
+    merge(value, earlier);
     changed_ = true;
   }
 
   void coalesce_copy(const IrInstruction& copy) {
     const int value = state_.value_of(&copy);
     const int source = state_.value_of(copy.producer(1));
-    if (source == NO_VALUE) return;
-
-    if (may_remove(copy) && (value == source || can_merge(value, source))) {
-      state_.merge(value, source);
-      state_.remove_copy(copy);
-      ++counters_.removed_copies;
-      changed_ = true;
-    } else if (!state_.is_fixed(value) && same_class(value, source)) {
-      state_.nodes[value].partners.push_unique(source);
+    if (source == NO_VALUE || remove_copy(copy, value, source)) return;
+    if (!state_.is_fixed(value) && same_class(value, source)) state_.nodes[value].partners.push_unique(source);
+    if (may_remove(copy) && same_class(value, source)) {
+      waiting_.add(value, &copy);
+      waiting_.add(source, &copy);
     }
   }
 
-  bool may_remove(const IrInstruction& copy) const {
-    return limits_.copy_pass_limit >= 1 && counters_.removed_copies < limits_.removed_copy_limit &&
+  // A refused copy whose values have lost an edge since, which the next round would take.
+  void retry_copy(const IrInstruction& copy) {
+    if (!state_.is_removed(copy)) remove_copy(copy, state_.value_of(&copy), state_.value_of(copy.producer(1)));
+  }
+
+  bool remove_copy(const IrInstruction& copy, int value, int source) {
+    if (!may_remove(copy) || (value != source && !can_merge(value, source))) return false;
+    if (channels_written(state_, copy)) forget_write(value);
+    state_.remove_copy(copy);
+    find_freed_neighbours(value, source);
+    merge(value, source);
+    const int merged = state_.find(value);
+    for (int neighbour : freed_) {
+      state_.graph.remove_interference(merged, neighbour);
+      wake_copies_between(merged, neighbour);
+    }
+    for (const IrInstruction* doomed : doomed_) remove_copy_within(*doomed);
+    ++counters_.removed_copies;
+    changed_ = true;
+    return true;
+  }
+
+  // The graph's rows are those of the values as merged at the start of the round, merged since by uniting them. That is
+  // true of every edge but those that a removed copy took away. Copies of one value interfere with each other, and with
+  // the value's own earlier copies, while they are apart, for each is written while the other is live, and the graph
+  // builder excuses only the very value copied. Once they are merged, the union keeps such edges, though a new graph
+  // would not: the removed copy's write has gone, and the other writes now copy the merged value.
+  //
+  // An edge joins a write of one end to a time when the other is live, or two writes of one issue group. So an edge of
+  // the merged value goes when the neighbour's every write copies the merged value, and each of the two values that
+  // had the edge has no write left that can meet the neighbour. Without this, each round frees one more copy of such a
+  // set, and a chain of them takes a round, and a new graph, for each of its links.
+  void find_freed_neighbours(int value, int source) {
+    freed_.clear();
+    doomed_.clear();
+    if (value == source || state_.is_fixed(value) || state_.is_fixed(source)) return;
+    for (int neighbour : state_.graph.neighbours(value)) {
+      if (neighbour != source && is_freed(neighbour, value, source)) freed_.push_back(neighbour);
+    }
+    for (int neighbour : state_.graph.neighbours(source)) {
+      const bool seen = state_.graph.interferes(value, neighbour);
+      if (neighbour != value && !seen && is_freed(neighbour, value, source)) freed_.push_back(neighbour);
+    }
+  }
+
+  // A copy within the merged value, which would otherwise wait for its turn in the round. The freed edges may have
+  // counted on its going.
+  void remove_copy_within(const IrInstruction& copy) {
+    if (state_.is_removed(copy)) return;
+    if (channels_written(state_, copy)) forget_write(state_.value_of(&copy));
+    state_.remove_copy(copy);
+    ++counters_.removed_copies;
+  }
+
+  bool is_freed(int neighbour, int value, int source) {
+    const auto gives_no_edge = [&](int end) {
+      return !state_.graph.interferes(end, neighbour) || only_copies(end, neighbour, neighbour) ||
+             meets_no_write(end, neighbour, value, source);
+    };
+    return !state_.is_fixed(neighbour) && only_copies(neighbour, value, source) && gives_no_edge(value) &&
+           gives_no_edge(source);
+  }
+
+  // Whether each write of the value is alone in its group and copies the one or the other.
+  bool only_copies(int value, int one, int other) {
+    const Writes& writes = writes_[value];
+    if (writes.count == 0) return true;
+    if (writes.copied == NO_VALUE) return false;
+    const int copied = state_.find(writes.copied);
+    return copied == one || copied == other;
+  }
+
+  // Whether no write of the value can meet the other live: each copies it, or goes with the merge of the two values
+  // as a copy of one into the other, or the other is not read after it in its block before being written over, nor
+  // is live out of the block. A read in the write's own group counts.
+  bool meets_no_write(int value, int other, int merging, int into) {
+    int steps = MAX_SEARCH_STEPS;
+    return write_lists_.all_of(value, [&](const GroupedWrite& write) {
+      if (state_.is_removed(*write.write)) return true;
+      const int copied = write.copied == NO_VALUE ? NO_VALUE : state_.find(write.copied);
+      if (copied == other) return true;
+      if ((copied == merging || copied == into) && goes_too(*write.write)) return true;
+      return !may_be_live_after(write, other, steps);
+    });
+  }
+
+  bool goes_too(const IrInstruction& copy) {
+    if (copy.has(Flag::KEEP_MOVE) || !may_remove(copy, doomed_.size() + 1)) return false;
+    doomed_.push_back(&copy);
+    return true;
+  }
+
+  bool may_be_live_after(const GroupedWrite& write, int value, int& steps) {
+    const Block& block = *write.write->block();
+    Lanes open = ALL_LANES;  // those that no write after the write's has yet given a new value
+    for (IrInstruction* start = write.group_start; start != &block.end_marker();) {
+      const IssueGroup group = issue_group_of(*start);
+      for (const IrInstruction& member : group) {
+        if (--steps < 0 || reads(member, value)) return true;
+      }
+      // The write's own group writes at the same time as the write, and hides nothing from it.
+      for (const IrInstruction& member : group) {
+        const ChannelWrite later = channels_written(state_, member);
+        if (later.value == value && start != write.group_start) open = open - later.defined();
+      }
+      if (open.empty()) return false;
+      start = group.last->next();
+    }
+    return !members_.all_of(
+        value, [&](int member) { return --steps >= 0 && !liveness_.live_out_of(block, member).overlaps(open); });
+  }
+
+  bool reads(const IrInstruction& reader, int value) {
+    return any_of(reader.all_sources(),
+                  [&](const IrOperand& source) { return state_.value_of(source.producer) == value; });
+  }
+
+  // Lists the writes and the members of each value as merged now.
+  void list_values() {
+    const int value_count = state_.value_count();
+    writes_.clear();
+    writes_.resize(value_count);
+    write_lists_.reset(value_count);
+    members_.reset(value_count);
+    waiting_.reset(value_count);
+    for (int value = 0; value < value_count; ++value) members_.add(state_.find(value), value);
+    for (const Block& block : state_.unit.blocks()) {
+      for_each_issue_group(block, [&](IssueGroup group) { list_writes(group); });
+    }
+  }
+
+  void list_writes(IssueGroup group) {
+    int count = 0;
+    for (const IrInstruction& member : group) count += static_cast<bool>(channels_written(state_, member));
+    for (const IrInstruction& member : group) {
+      const ChannelWrite write = channels_written(state_, member);
+      if (!write) continue;
+      const bool is_copy = count == 1 && is_plain_full_move(member);
+      const GroupedWrite grouped{&member, group.first, is_copy ? state_.value_of(member.producer(1)) : NO_VALUE};
+      write_lists_.add(write.value, grouped);
+      writes_[write.value] = combined(writes_[write.value], {1, grouped.copied});
+    }
+  }
+
+  // The removed copy is no longer one of the value's writes. What the others copy stays true.
+  void forget_write(int value) {
+    Writes& writes = writes_[value];
+    if (--writes.count == 0) writes.copied = NO_VALUE;
+  }
+
+  void merge(int a, int b) {
+    if (a == b) return;
+    const Writes both = combined(writes_[a], writes_[b]);
+    state_.merge(a, b);
+    const int survivor = state_.find(a);
+    const int other = survivor == a ? b : a;
+    writes_[survivor] = both;
+    write_lists_.join(survivor, other);
+    members_.join(survivor, other);
+    waiting_.join(survivor, other);
+  }
+
+  Writes combined(const Writes& a, const Writes& b) {
+    if (a.count == 0) return b;
+    if (b.count == 0) return a;
+    const bool same = a.copied != NO_VALUE && b.copied != NO_VALUE && state_.find(a.copied) == state_.find(b.copied);
+    return {a.count + b.count, same ? a.copied : NO_VALUE};
+  }
+
+  void wake_copies_between(int a, int b) {
+    const int fewer = waiting_.count(a) < waiting_.count(b) ? a : b;
+    const int other = fewer == a ? b : a;
+    waiting_.all_of(fewer, [&](const IrInstruction* copy) {
+      if (state_.is_removed(*copy)) return true;
+      const int value = state_.value_of(copy);
+      const int source = state_.value_of(copy->producer(1));
+      if ((value == fewer && source == other) || (value == other && source == fewer)) woken_.push_back(copy);
+      return true;
+    });
+  }
+
+  // With so many others removed first.
+  bool may_remove(const IrInstruction& copy, int before = 0) const {
+    return limits_.copy_pass_limit >= 1 && counters_.removed_copies + before < limits_.removed_copy_limit &&
            !feeds_previous_scalar(copy);
   }
 
@@ -92,8 +300,16 @@ class Coalescer {
   }
 
   AllocatorState& state_;
+  const Liveness& liveness_;
   RewriteCounters& counters_;
   const CompilerLimits& limits_;
+  Vector<Writes> writes_;  // by value, for the values that nothing has been merged into; so are the lists
+  JoinedLists<GroupedWrite> write_lists_;
+  JoinedLists<int> members_;
+  JoinedLists<const IrInstruction*> waiting_;  // the copies that the round has refused, under each of their values
+  Vector<int> freed_;
+  PtrVector<const IrInstruction> doomed_;  // copies that the freed edges count on removing
+  PtrVector<const IrInstruction> woken_;
   bool changed_ = false;
 };
 
@@ -121,7 +337,7 @@ void split_fixed_partial_writes(ShaderUnit& unit) {
 void coalesce_copies(AllocatorState& state, const Liveness& liveness) {
   ShaderUnit& unit = state.unit;
   const PtrVector<Block> order = sort_blocks_by_weight(unit);
-  Coalescer coalescer(state);
+  Coalescer coalescer(state, liveness);
 
   build_interference_graph(state, liveness);
   while (coalescer.run_round(order)) {

@@ -1,6 +1,8 @@
 // Merges values that a copy or a partial write joins and that do not interfere, so that no move is needed between them.
 // The blocks that run most often choose first. Each round works on a fresh graph, which has fewer edges than the last
-// because copies have gone, until a round finds nothing to merge.
+// because copies have gone, until a round finds nothing to merge. Within a round, the edges that a removed copy was
+// alone in giving go at once where they can be told, and the copies that they held back are taken again, so that a
+// chain of copies goes in one round rather than one round for each link.
 #pragma once
 
 #include "compiler/backend/regalloc/values/liveness.h"

@@ -49,6 +49,19 @@ TEST_F(Allocation, CopiesVanishUnlessTheirValuesPart) {
   EXPECT_TRUE(kept.is_live());
 }
 
+// Each copy is written while the others are live, and so interferes with them until they are merged with the source.
+TEST_F(Allocation, CopiesOfOneValueGoInOneRound) {
+  constexpr int COPIES = 8;
+  IrInstruction& source = fresh();
+  std::vector<IrInstruction*> copies;
+  for (int i = 0; i < COPIES; ++i) copies.push_back(&copy(source));
+  for (IrInstruction* each : copies) use(*each);
+  allocate();
+  EXPECT_EQ(count(Opcode::MOVE), 0);
+  // One round that removes them, and one that finds nothing more.
+  EXPECT_EQ(unit().counters.copy_passes, 2);
+}
+
 TEST_F(Allocation, ALimitKeepsCopiesButTheyPreferTheirSources) {
   shader_compiler().limits.copy_pass_limit = 0;
   IrInstruction& moved = copy(input(5));

@@ -86,6 +86,21 @@ std::string calls(int repeats) {
          numbered(repeats, subroutine) + "end";
 }
 
+// Loops in the main program that call the head of a chain of subroutines, each with nested ifs and calling the next.
+// Inlined, each call leaves a chain of copies of one register, which are free of each other only once merged.
+std::string chains(int repeats) {
+  constexpr int CHAIN_LENGTH = 32;
+  const auto subroutine = [](int k) {
+    const std::string next = k + 1 < CHAIN_LENGTH ? "call " + std::to_string(k + 2) + ";" : "";
+    return "func " + std::to_string(k + 1) +
+           "; if_lt r0, c0; mov r0, t1; if_ge v0, v0.0; if_ne c10, v0; mov r0, r1; else; mov position0, r0; endif;"
+           "endif;" +
+           next + "endif; endfunc;";
+  };
+  return "vs;" + repeated("loop; call 1; if_lt v0, c0; mov r1, t1; call 1; endif; endloop; call 1;", repeats) +
+         "mov position0, r0; endmain;" + numbered(CHAIN_LENGTH, subroutine) + "end";
+}
+
 // One subroutine with an if in it, called over and over.
 std::string calls_of_one(int repeats) {
   return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;" + repeated("call 1;", repeats) +
@@ -164,6 +179,7 @@ const ProgramShape PROGRAM_SHAPES[] = {
     {"pixels", pixels},
     {"pixel_samples", pixel_samples},
     {"calls", calls},
+    {"chains", chains},
     {"calls_of_one", calls_of_one},
     {"returns", returns},
     {"nested_ifs", nested_ifs},

@@ -28,6 +28,11 @@ class InterferenceGraph {
     rows_[b].set(a);
   }
 
+  void remove_interference(int a, int b) {
+    rows_[a].reset(b);
+    rows_[b].reset(a);
+  }
+
   // The survivor takes over the edges of the other.
   void merge(int survivor, int other) {
     for (int neighbour : rows_[other]) {

@@ -10,6 +10,8 @@
 // answer keeps only what is live: its size grows with the program's live ranges rather than with blocks times values.
 #pragma once
 
+#include <algorithm>
+
 #include "compiler/backend/regalloc/values/channel_effects.h"
 
 namespace tessu::compiler {
@@ -25,6 +27,15 @@ struct Liveness {
   Span<const ValueChannels> live_out(const Block& block) const {
     const int first = first_by_block_id[block.id()];
     return {channels.begin() + first, first_by_block_id[block.id() + 1] - first};
+  }
+
+  // The channels of one value that are live at the end of the block.
+  Lanes live_out_of(const Block& block, int value) const {
+    const Span<const ValueChannels> live = live_out(block);
+    const ValueChannels* const found =
+        std::lower_bound(live.begin(), live.end(), value,
+                         [](const ValueChannels& channels, int sought) { return channels.value < sought; });
+    return found != live.end() && found->value == value ? found->lanes : Lanes();
   }
 
   // Where each block's channels begin, and after the last block where they end.
