@@ -30,6 +30,11 @@ struct GroupedWrite {
   int copied = NO_VALUE;  // what the write copies, when it is a copy alone in its group
 };
 
+struct ValueWrite {
+  int value;
+  GroupedWrite write;
+};
+
 // What a value's writes are, in sum: how many, and whether every one copies the same value.
 struct Writes {
   int count = 0;
@@ -46,15 +51,18 @@ class Coalescer {
         writes_(state.unit.scratch()),
         write_lists_(state.unit.scratch()),
         members_(state.unit.scratch()),
+        group_writes_(state.unit.scratch()),
         waiting_(state.unit.scratch()),
         freed_(state.unit.scratch()),
         doomed_(state.unit.scratch()),
-        woken_(state.unit.scratch()) {}
+        woken_(state.unit.scratch()) {
+    list_writes();
+  }
 
   // Answers whether anything changed.
   bool run_round(const PtrVector<Block>& order) {
     changed_ = false;
-    list_values();
+    waiting_.reset(state_.value_count());
     for (const Block* block : order) {
       for (const IrInstruction& instruction : block->instructions()) {
         if (state_.value_of(&instruction) == NO_VALUE || state_.is_removed(instruction)) continue;
@@ -201,6 +209,7 @@ class Coalescer {
       if (open.empty()) return false;
       start = group.last->next();
     }
+    list_members();
     return !members_.all_of(
         value, [&](int member) { return --steps >= 0 && !liveness_.live_out_of(block, member).overlaps(open); });
   }
@@ -210,31 +219,36 @@ class Coalescer {
                   [&](const IrOperand& source) { return state_.value_of(source.producer) == value; });
   }
 
-  // Lists the writes and the members of each value as merged now.
-  void list_values() {
-    const int value_count = state_.value_count();
-    writes_.clear();
-    writes_.resize(value_count);
-    write_lists_.reset(value_count);
-    members_.reset(value_count);
-    waiting_.reset(value_count);
-    for (int value = 0; value < value_count; ++value) members_.add(state_.find(value), value);
+  // The lists follow the merges from then on. The members are listed when first needed.
+  void list_writes() {
+    writes_.resize(state_.value_count());
+    write_lists_.reset(state_.value_count());
     for (const Block& block : state_.unit.blocks()) {
       for_each_issue_group(block, [&](IssueGroup group) { list_writes(group); });
     }
   }
 
   void list_writes(IssueGroup group) {
-    int count = 0;
-    for (const IrInstruction& member : group) count += static_cast<bool>(channels_written(state_, member));
+    group_writes_.clear();
     for (const IrInstruction& member : group) {
-      const ChannelWrite write = channels_written(state_, member);
-      if (!write) continue;
-      const bool is_copy = count == 1 && is_plain_full_move(member);
-      const GroupedWrite grouped{&member, group.first, is_copy ? state_.value_of(member.producer(1)) : NO_VALUE};
-      write_lists_.add(write.value, grouped);
-      writes_[write.value] = combined(writes_[write.value], {1, grouped.copied});
+      if (const ChannelWrite write = channels_written(state_, member)) {
+        group_writes_.push_back({write.value, {&member, group.first, NO_VALUE}});
+      }
     }
+    for (auto& [value, write] : group_writes_) {
+      if (group_writes_.size() == 1 && is_plain_full_move(*write.write)) {
+        write.copied = state_.value_of(write.write->producer(1));
+      }
+      write_lists_.add(value, write);
+      writes_[value] = combined(writes_[value], {1, write.copied});
+    }
+  }
+
+  void list_members() {
+    if (members_listed_) return;
+    members_.reset(state_.value_count());
+    for (int value = 0; value < state_.value_count(); ++value) members_.add(state_.find(value), value);
+    members_listed_ = true;
   }
 
   // The removed copy is no longer one of the value's writes. What the others copy stays true.
@@ -251,7 +265,7 @@ class Coalescer {
     const int other = survivor == a ? b : a;
     writes_[survivor] = both;
     write_lists_.join(survivor, other);
-    members_.join(survivor, other);
+    if (members_listed_) members_.join(survivor, other);
     waiting_.join(survivor, other);
   }
 
@@ -306,6 +320,8 @@ class Coalescer {
   Vector<Writes> writes_;  // by value, for the values that nothing has been merged into; so are the lists
   JoinedLists<GroupedWrite> write_lists_;
   JoinedLists<int> members_;
+  bool members_listed_ = false;
+  Vector<ValueWrite> group_writes_;
   JoinedLists<const IrInstruction*> waiting_;  // the copies that the round has refused, under each of their values
   Vector<int> freed_;
   PtrVector<const IrInstruction> doomed_;  // copies that the freed edges count on removing
