@@ -25,9 +25,9 @@ class GraphBuilder {
   void add_block(const Block& block, Span<const ValueChannels> live_out) {
     for (int value : holders_) live_.remove(value, ALL_LANES);
     holders_.clear();
-    for (const auto [value, lanes] : live_out) {
-      live_.add(state_.find(value), lanes);
-      holders_.insert(state_.find(value));
+    for (const ValueChannels channels : live_out) {
+      live_.add(state_.find(channels.value()), channels.lanes());
+      holders_.insert(state_.find(channels.value()));
     }
     for_each_issue_group_reversed(block, [&](IssueGroup group) { add_group(group); });
   }

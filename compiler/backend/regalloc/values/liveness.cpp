@@ -44,6 +44,41 @@ GroupedFacts group_facts(Arena& arena, const Vector<ChannelFact>& facts, int key
   return grouped;
 }
 
+// Words in chunks that never move, where a vector that grew in the arena would leave every smaller copy behind.
+class WordChunks {
+ public:
+  explicit WordChunks(Arena& arena) : arena_(arena), chunks_(arena) {}
+
+  int size() const { return count_; }
+  uint32_t operator[](int i) const { return chunks_[i / CHUNK_SIZE][i % CHUNK_SIZE]; }
+  void push_back(uint32_t word) {
+    if (count_ % CHUNK_SIZE == 0) chunks_.push_back(arena_.reserve<uint32_t>(CHUNK_SIZE));
+    chunks_.back()[count_++ % CHUNK_SIZE] = word;
+  }
+
+ private:
+  static constexpr int CHUNK_SIZE = 16384;
+
+  Arena& arena_;
+  PtrVector<uint32_t> chunks_;
+  int count_ = 0;
+};
+
+// What each value is live at the end of, as the solver finds it value by value: a word for each block, which holds
+// the block's id above its lanes.
+struct LiveOutByValue {
+  void add(const Block& block, Lanes live) {
+    words.push_back(static_cast<uint32_t>(block.id()) << LANE_COUNT | live.bits());
+    ++count_by_block_id[block.id()];
+  }
+  static int block_id(uint32_t word) { return static_cast<int>(word >> LANE_COUNT); }
+  static Lanes lanes(uint32_t word) { return Lanes::from_bits(word); }
+
+  Vector<int> first_by_value;  // and after the last value where they end
+  WordChunks words;
+  Vector<int> count_by_block_id;
+};
+
 class LivenessSolver {
  public:
   explicit LivenessSolver(AllocatorState& state)
@@ -74,9 +109,11 @@ class LivenessSolver {
     const auto value_of = [](const ChannelFact& fact) { return fact.value; };
     const GroupedFacts reads = group_facts(arena_, reads_, state_.value_count(), value_of);
     const GroupedFacts definitions = group_facts(arena_, definitions_, state_.value_count(), value_of);
-    Vector<ChannelFact> live_out(arena_);
+    LiveOutByValue live_out{Vector<int>(arena_, state_.value_count() + 1, 0), WordChunks(arena_),
+                            Vector<int>(arena_, unit_.block_id_count() + 1, 0)};
     for (int value = 0; value < state_.value_count(); ++value) {
       solve(value, reads.group(value), definitions.group(value), live_out);
+      live_out.first_by_value[value + 1] = live_out.words.size();
     }
     return by_block(live_out);
   }
@@ -148,8 +185,7 @@ class LivenessSolver {
   // Spreads each channel that a block reads to the blocks that gather its live-in, and on from those whose live-in
   // grows, so the work follows what is live: sweeping the blocks until nothing changes would take a sweep for each
   // level of nested loops.
-  void solve(int value, Span<const ChannelFact> reads, Span<const ChannelFact> definitions,
-             Vector<ChannelFact>& live_out) {
+  void solve(int value, Span<const ChannelFact> reads, Span<const ChannelFact> definitions, LiveOutByValue& live_out) {
     for (const ChannelFact& definition : definitions) {
       reach(*definition.block);
       defined_[definition.block->id()] |= definition.lanes;
@@ -169,7 +205,7 @@ class LivenessSolver {
     }
     for (const Block* block : reached_) {
       const int id = block->id();
-      if (!live_out_[id].empty()) live_out.push_back({block, value, live_out_[id]});
+      if (!live_out_[id].empty()) live_out.add(*block, live_out_[id]);
       live_in_[id] = live_out_[id] = defined_[id] = Lanes();
       is_reached_.reset(id);
     }
@@ -237,12 +273,20 @@ class LivenessSolver {
     }
   }
 
-  Liveness by_block(const Vector<ChannelFact>& live_out) {
-    GroupedFacts grouped =
-        group_facts(arena_, live_out, unit_.block_id_count(), [](const ChannelFact& fact) { return fact.block->id(); });
-    Liveness liveness{std::move(grouped.first), Vector<ValueChannels>(arena_)};
-    liveness.channels.reserve(grouped.facts.size());
-    for (const ChannelFact& fact : grouped.facts) liveness.channels.push_back({fact.value, fact.lanes});
+  // Turns the channels found value by value into the lists of the blocks, each in the order of the values.
+  Liveness by_block(const LiveOutByValue& live_out) {
+    Liveness liveness{Vector<int>(arena_, unit_.block_id_count() + 1, 0), Vector<ValueChannels>(arena_)};
+    for (int id = 0; id < unit_.block_id_count(); ++id) {
+      liveness.first_by_block_id[id + 1] = liveness.first_by_block_id[id] + live_out.count_by_block_id[id];
+    }
+    liveness.channels.resize(live_out.words.size());
+    Vector<int> next(arena_, liveness.first_by_block_id);
+    for (int value = 0; value < state_.value_count(); ++value) {
+      for (int i = live_out.first_by_value[value]; i < live_out.first_by_value[value + 1]; ++i) {
+        const uint32_t word = live_out.words[i];
+        liveness.channels[next[LiveOutByValue::block_id(word)]++] = ValueChannels(value, LiveOutByValue::lanes(word));
+      }
+    }
     return liveness;
   }
 

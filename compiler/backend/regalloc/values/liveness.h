@@ -16,10 +16,17 @@
 
 namespace tessu::compiler {
 
-// Some channels of one value.
-struct ValueChannels {
-  int value = NO_VALUE;
-  Lanes lanes;
+// Some channels of one value, in a word: a program whose values live across most of its blocks has millions of these.
+class ValueChannels {
+ public:
+  ValueChannels() = default;
+  ValueChannels(int value, Lanes lanes) : word_(static_cast<uint32_t>(value) << LANE_COUNT | lanes.bits()) {}
+
+  int value() const { return static_cast<int>(word_ >> LANE_COUNT); }
+  Lanes lanes() const { return Lanes::from_bits(word_); }
+
+ private:
+  uint32_t word_ = 0;
 };
 
 struct Liveness {
@@ -32,10 +39,9 @@ struct Liveness {
   // The channels of one value that are live at the end of the block.
   Lanes live_out_of(const Block& block, int value) const {
     const Span<const ValueChannels> live = live_out(block);
-    const ValueChannels* const found =
-        std::lower_bound(live.begin(), live.end(), value,
-                         [](const ValueChannels& channels, int sought) { return channels.value < sought; });
-    return found != live.end() && found->value == value ? found->lanes : Lanes();
+    const ValueChannels* const found = std::lower_bound(
+        live.begin(), live.end(), value, [](ValueChannels channels, int sought) { return channels.value() < sought; });
+    return found != live.end() && found->value() == value ? found->lanes() : Lanes();
   }
 
   // Where each block's channels begin, and after the last block where they end.
