@@ -71,32 +71,49 @@ const Finding FINDINGS[] = {
      "mov colour0, r4; endmain; func 1; mov r1, t0; endfunc; func 1; endfunc; end"},
 };
 
-// Valid programs that once did not compile. A compile that fails is no fault to the fuzzer, so these run here.
-const char* const REFUSED[] = {
-    // The last add reads r0, and r1 = r0.1yz0, which is r0 with lanes x and w written over. When those writes moved
-    // to a register of their own, they took the write of r0.y along, though the add's other source reads it beside
-    // r0.x; the scheduler copied on and on, and gave up.
-    "ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r0, diffuse0; mov r1, t2; mov r1.xy, t0;"
-    "mul r4, t2, r1.zyyy; mov r5, r4; mov r0.yw, r5.y; mov r1, r0.1yz0; add r6, r0, r1; add r6, r6, r5;"
-    "mov colour0, r6; end",
-    // The wide flag on r3, the last source of each raw add, announces no word. The word after the token is the modifier
-    // that negates r3, or the token of r16384; taken as the high half of r3's number, either made it too large, and the
-    // program was refused.
-    "ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; mov r3, t0; mov r4, t1;"
-    "raw 3, 0x40004, 0x40004, 0x80440003, 0x0000ba98; mov colour0, r4; end",
-    "ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; mov r3, t0; mov r16384, t1;"
-    "raw 3, 0x40004, 0x80040003, 0x00044000; mov colour0, r4; end",
-};
-
-TEST(CompilerFindings, StayMended) {
-  for (const auto& [text, flags] : FINDINGS) EXPECT_EQ(check_compile({assemble(text), {flags}}), "") << text;
-  for (const char* text : REFUSED) EXPECT_EQ(ExecutingCompiler().check_execution(text), "") << text;
-}
-
 std::string repeated(const std::string& text, int times) {
   std::string all;
   while (times-- > 0) all += text;
   return all;
+}
+
+// Valid programs that once did not compile. A compile that fails is no fault to the fuzzer, so these run here.
+const std::string REFUSED[] = {
+    // The last add reads r0, and r1 = r0.1yz0, which is r0 with lanes x and w written over. When those writes moved
+    // to a register of their own, they took the write of r0.y along, though the add's other source reads it beside
+    // r0.x; the scheduler copied on and on, and gave up.
+    {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r0, diffuse0; mov r1, t2; mov r1.xy, t0;"
+     "mul r4, t2, r1.zyyy; mov r5, r4; mov r0.yw, r5.y; mov r1, r0.1yz0; add r6, r0, r1; add r6, r6, r5;"
+     "mov colour0, r6; end"},
+    // The wide flag on r3, the last source of each raw add, announces no word. The word after the token is the modifier
+    // that negates r3, or the token of r16384; taken as the high half of r3's number, either made it too large, and the
+    // program was refused.
+    {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; mov r3, t0; mov r4, t1;"
+     "raw 3, 0x40004, 0x40004, 0x80440003, 0x0000ba98; mov colour0, r4; end"},
+    {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; mov r3, t0; mov r16384, t1;"
+     "raw 3, 0x40004, 0x80040003, 0x00044000; mov colour0, r4; end"},
+    // A subroutine that calls itself is inlined 32 deep. When the reader counted the instructions of all the copies
+    // after the first and gave up inlining past 2,048, this one was refused, though its copies come to 32 adds once
+    // the dead moves are gone. With inlining off, a subroutine that calls itself cannot compile at all.
+    {"vs; dcl_vertex v0; mov r0, v0; call 1; mov position, r0; endmain; func 1; add r0, r0, c0;" +
+     repeated("mov r5, r0;", 65) + "call 1; endfunc"},
+    // The same count, over three call sites of a short subroutine that calls itself in an else arm.
+    {"ps; def i0, 0, 1, 1, 0; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; dcl_sampler;"
+     "dcl_sampler(1); dcl_sampler(2); def c32, 0, 1, 2, 0.5; def c33, -1, 4, 0.25, 3; mul r0, diffuse0.y, t0.yzxy;"
+     "mov r1, t1; add r2, t2.zzwx, c6.xwyx; add r3, t0, t0; if_lt t0.xwyz, c32; call 1; endif; if_ge c1, c8; loop;"
+     "breakif_ge r3, t0; call 1; endloop; else; mul r4, r0.zwwz, t0; mul r5.y, |r3.wyxz|, r3.z;"
+     "mul r3.xyzw, -r0.zwwz, t0; call_bool b0, 1; endif; mov_marked r0.w, c5.xyzw_bias; add r6, r0, r1.zwwz;"
+     "add r6, r6, r2; add r6, r6, r3.xxzz; add r6, r6, r0; add r6, r6, r1; mov colour0, r6; endmain;"
+     "func 1; mul_d4 r1.1_z_, c4, c3.y_sat; dot2add r2, c32.yyyw, c32, r1.xzyy_sat; sample(1) r3, t1;"
+     "sample_sat(1) r4.x0zw, -r1.xyzw; if_le t0.x, r3.xwxz_comp; mad_d8_sat r4.zw, t1.xwyw_comp, r2, c32.zzxw; else;"
+     "call 1; mov r2, -r1.y; endif; loop(1); round r3.xz, t2; sample(2) r3.z, r4.xzzw; add r5.xzw, r3, r3.yzwy;"
+     "endloop; mul r1.y, -r1.xyzw, |r4.-0yzw|; dot2add r0.y, r4, r0, r1; mov r1.xyz, c32.wyzz;"
+     "exp2_parts r2.xy, r0.zwzz; if_lt -c10.xzzy, diffuse0; add r2, |r2.xyzw|, r1; endif; endfunc; end"},
+};
+
+TEST(CompilerFindings, StayMended) {
+  for (const auto& [text, flags] : FINDINGS) EXPECT_EQ(check_compile({assemble(text), {flags}}), "") << text;
+  for (const std::string& text : REFUSED) EXPECT_EQ(ExecutingCompiler().check_execution(text), "") << text;
 }
 
 // A fuzzer seldom grows a program this far in one direction.

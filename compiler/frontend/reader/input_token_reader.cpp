@@ -73,9 +73,6 @@ void InputTokenReader::read_next() {
     return;
   }
   if (call_depth_ > 0 && ++inlined_instructions_ > MAX_INLINED_INSTRUCTIONS) unit_->abort(ErrorCode::PROGRAM_TOO_LONG);
-  if (reentered_calls_ > 0 && ++reentered_instructions_ > MAX_REENTERED_INSTRUCTIONS) {
-    unit_->abort(ErrorCode::PROGRAM_TOO_LONG);
-  }
   stream_.read_input_instruction(current_);
 }
 
@@ -203,25 +200,13 @@ InputTokenReader::Verdict InputTokenReader::call() {
   if (call_depth_ == il::MAX_CALL_DEPTH) return Verdict::SWALLOW;
   if (!inlines_calls_) return Verdict::DELIVER;
 
-  const int callee = current_.label();
-  const bool reenters = is_being_inlined(callee);
   Construct& construct = open_.push_back({Construct::Kind::INLINED_CALL});
   construct.label = FUNCTION_END_LABEL + ++inlined_calls_;
-  construct.callee = callee;
-  construct.reenters = reenters;
-  reentered_calls_ += reenters;
   construct.return_position = stream_.position();
   construct.replay_floor = std::exchange(replay_floor_, replay_.size());
   ++call_depth_;
-  stream_.seek(find_subroutine(callee));
+  stream_.seek(find_subroutine(current_.label()));
   return Verdict::SWALLOW;
-}
-
-bool InputTokenReader::is_being_inlined(int callee) const {
-  for (const Construct& construct : open_) {
-    if (construct.kind == Construct::Kind::INLINED_CALL && construct.callee == callee) return true;
-  }
-  return false;
 }
 
 // The first call reads the whole stream for its labels.
@@ -265,7 +250,6 @@ InputTokenReader::Verdict InputTokenReader::end_subroutine() {
   replay_floor_ = call.replay_floor;
   skipping_ = false;
   --call_depth_;
-  reentered_calls_ -= call.reenters;
 
   current_.opcode = Op::END_INLINED_CALL;
   current_.words[0] = call.label;

@@ -12,7 +12,6 @@
 #include "compiler/core/ir/shader_unit.h"
 #include "compiler/frontend/reader/known_constants.h"
 #include "compiler/frontend/reader/token_stream.h"
-#include "compiler/include/host_record.h"
 
 namespace tessu::compiler {
 
@@ -27,10 +26,6 @@ class InputTokenReader {
  private:
   // Calls that branch out recursively would otherwise take time and memory without end.
   static constexpr int MAX_INLINED_INSTRUCTIONS = 1 << 14;
-  // A subroutine that calls itself is inlined until the call depth runs out, and its copies nest in each other's loops
-  // and ifs. Far more of them than the longest program holds make a unit that each attempt builds again, only to be
-  // given up: the compile stops inlining at once instead.
-  static constexpr int MAX_REENTERED_INSTRUCTIONS = 4 * MAX_INSTRUCTION_LIMIT;
 
   enum class Verdict : uint8_t { DELIVER, SWALLOW, END };
 
@@ -43,8 +38,6 @@ class InputTokenReader {
     bool then_arm_taken = false;  // DECIDED_IF
     bool has_jumped = false;      // an if: at the end of its then arm; a call: to its end
     int label = 0;
-    int callee = 0;         // a call: the label of its subroutine
-    bool reenters = false;  // a call: of a subroutine that an enclosing call has inlined already
     TokenStream::Position return_position = 0;
     int replay_floor = 0;  // of the caller
   };
@@ -72,7 +65,6 @@ class InputTokenReader {
   Verdict end_function(Verdict verdict);
 
   Construct& innermost_if();
-  bool is_being_inlined(int callee) const;
   TokenStream::Position find_subroutine(int label);
   [[noreturn]] void reject() const { unit_->abort(ErrorCode::MALFORMED_PROGRAM); }
 
@@ -98,8 +90,6 @@ class InputTokenReader {
   int call_depth_ = 0;
   int inlined_calls_ = 0;
   int inlined_instructions_ = 0;
-  int reentered_calls_ = 0;  // open
-  int reentered_instructions_ = 0;
 };
 
 }  // namespace tessu::compiler

@@ -99,17 +99,14 @@ TEST(MalformedProgram, RecursionIsCutOff) {
   const ErrorCode error = test.compile_until(Pass::BUILD_IR, assemble(recursive + "call 1; endfunc"));
   EXPECT_TRUE(error != ErrorCode::NONE || test.count(compiler::Opcode::FRACTION) <= 32);
 
-  // Thirty-two copies of a long body are more than any program holds: the reader gives up inlining early. The same
-  // body called as often from the main program, which calls no subroutine twice over, is inlined in full.
+  // A subroutine that calls itself is inlined as far as the depth allows, however long its body, as the same body
+  // called as often from the main program is.
   std::string body;
   for (int i = 0; i < 80; ++i) body += "fract r0, r0;";
-  TestCompiler inlining;
-  int attempts = 0;
-  inlining.before_attempt = [&](compiler::ShaderCompiler&) { ++attempts; };
-  inlining.compile_until(Pass::BUILD_IR,
-                         assemble("ps; call 1; mov colour, r0; endmain; func 1;" + body + "call 1; endfunc"));
-  EXPECT_EQ(attempts, 2);
-  EXPECT_FALSE(inlining.shader_compiler().retry.call_inlining);
+  EXPECT_EQ(test.compile_until(Pass::BUILD_IR,
+                               assemble("ps; call 1; mov colour, r0; endmain; func 1;" + body + "call 1; endfunc")),
+            ErrorCode::NONE);
+  EXPECT_EQ(test.count(compiler::Opcode::FRACTION), 32 * 80);
   std::string calls;
   for (int i = 0; i < 32; ++i) calls += "call 1;";
   EXPECT_EQ(test.compile_until(Pass::BUILD_IR,
