@@ -142,5 +142,30 @@ TEST_P(RandomPrograms, RunAsInterpreted) {
 INSTANTIATE_TEST_SUITE_P(, RandomPrograms, testing::Range<size_t>(0, std::size(SOAKS)),
                          [](const auto& soak) { return SOAKS[soak.param].name; });
 
+// Subroutines that call themselves and each other, in ifs, elses and loops, with returns in ifs, from the main program
+// at depths 0 to 3, with bodies of up to about sixty instructions. Inlined 32 deep, many are more than the target
+// holds, and are refused; but only once every call was inlined, for with inlining off no subroutine may call itself.
+TEST(SeededSelfCalls, RunAsInterpretedOrAreRefusedOnceInlined) {
+  constexpr int LONGEST_BODY = 30;  // In statements, each about two instructions.
+  const Seeds seeds(0, 24);
+  ExecutingCompiler test;
+  for (uint64_t seed = seeds.first; seed < seeds.end(); ++seed) {
+    ProgramKnobs knobs = with(USUAL_FEATURES | Features{Feature::RETURNS, Feature::SELF_CALLS}, 4 + seed % 8);
+    knobs.type = seed % 2 == 0 ? il::ShaderType::VERTEX : il::ShaderType::PIXEL;
+    knobs.subroutine_statements = 2 + seed % LONGEST_BODY;
+    const Tokens tokens = random_program(seed, knobs);
+
+    bool inlined = false;
+    test.after_pass = [&](compiler::Pass pass, compiler::ShaderUnit&) {
+      inlined |= pass == compiler::Pass::BUILD_IR && test.shader_compiler().retry.call_inlining;
+    };
+    const std::string complaint = test.check_execution(tokens);
+    if (complaint.rfind("no reliable run", 0) == 0) continue;
+    const bool refused = complaint.rfind("the compile ends with error", 0) == 0;
+    EXPECT_TRUE(refused ? inlined : complaint.empty())
+        << "seed " << seed << ": " << complaint << command_to_repeat(seed);
+  }
+}
+
 }  // namespace
 }  // namespace tessu::test

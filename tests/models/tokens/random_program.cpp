@@ -17,7 +17,7 @@ using Type = il::RegisterType;
 constexpr uint32_t OPEN_COUNT = 255;
 constexpr int DEEPEST_LOOP = 2;
 constexpr int MOST_SUBROUTINES = 2;
-constexpr int SUBROUTINE_STATEMENTS = 3;
+constexpr int MOST_SELF_CALL_SITES = 3;  // In the main program, each the start of 32 copies.
 constexpr int BOOLEAN_COUNT = 4;
 constexpr int PIECES_PERCENT = 25;
 constexpr int PIECES_STATEMENTS = 2;  // What an if that writes a register in pieces costs of a block's statements.
@@ -26,7 +26,7 @@ constexpr int PIECES_STATEMENTS = 2;  // What an if that writes a register in pi
 struct Scope {
   int depth = 0;
   int loops = 0;
-  int routine = 0;  // 0 is the main program. A routine calls only those after it.
+  int routine = 0;  // 0 is the main program. A routine calls only those after it, unless it may call itself.
 };
 
 // Lays out the flow of control; RandomArithmetic fills it in.
@@ -40,6 +40,7 @@ class Generator {
     arithmetic_.write_prologue();
     const std::vector<LaneSet> filled = arithmetic_.defined;
     write_block(knobs_.statements, {});
+    write_missing_call({});
     write_outputs();
 
     if (subroutine_count_ > 0) emit({Opcode::END_MAIN});
@@ -106,7 +107,7 @@ class Generator {
   void write_statement(const Scope& scope) {
     if (scope.loops > 0 && draws(Feature::JUMPS, 30)) write_jump();
     if (scope.routine > 0 && draws(Feature::RETURNS, 25)) write_exit(Opcode::RETURN);
-    if (scope.routine < MOST_SUBROUTINES && draws(Feature::CALLS, 7)) return write_call(scope);
+    if (may_call(scope) && draws(Feature::CALLS, has(Feature::SELF_CALLS) ? 20 : 7)) return write_call(scope);
     if (is_pixel() && draws(Feature::KILLS, 3)) return write_kill();
     arithmetic_.write_statement();
   }
@@ -212,8 +213,21 @@ class Generator {
     arithmetic_.has_loop_counter = had_counter;
   }
 
+  // A subroutine that calls itself once is inlined as a chain of 32 copies; one that calls twice would make 2^32. A
+  // call in its loop would nest 32 loops, where the target allows four.
+  bool may_call(const Scope& scope) const {
+    if (!has(Feature::SELF_CALLS)) return scope.routine < MOST_SUBROUTINES;
+    return scope.routine == 0 ? calls_ < MOST_SELF_CALL_SITES : scope.loops == 0 && calls_ == 0;
+  }
+
+  // So that every program calls, and every subroutine calls itself or another.
+  void write_missing_call(const Scope& scope) {
+    if (has(Feature::SELF_CALLS) && has(Feature::CALLS) && calls_ == 0) write_call(scope);
+  }
+
   void write_call(const Scope& scope) {
-    const int routine = random_.between(scope.routine + 1, MOST_SUBROUTINES);
+    const int routine = random_.between(has(Feature::SELF_CALLS) ? 1 : scope.routine + 1, MOST_SUBROUTINES);
+    ++calls_;
     subroutine_count_ = std::max(subroutine_count_, routine);
     const Tokens label = {static_cast<il::Token>(routine)};
     if (draws(Feature::RUN_TIME_FLOW, 25)) return emit(Opcode::CALL_IF_BOOLEAN, 0, {}, {boolean()}, label);
@@ -222,7 +236,10 @@ class Generator {
 
   void write_subroutine(int routine) {
     emit(Opcode::SUBROUTINE, 0, {}, {}, {static_cast<il::Token>(routine)});
-    write_block(random_.between(1, SUBROUTINE_STATEMENTS), {std::max(0, knobs_.nesting - 1), 0, routine});
+    calls_ = 0;
+    const Scope scope = {std::max(0, knobs_.nesting - 1), 0, routine};
+    write_block(random_.between(1, knobs_.subroutine_statements), scope);
+    write_missing_call(scope);
     emit({Opcode::END_SUBROUTINE});
   }
 
@@ -269,6 +286,7 @@ class Generator {
   Program program_;
   RandomArithmetic arithmetic_;
   int subroutine_count_ = 0;
+  int calls_ = 0;  // In the routine being written.
 };
 
 }  // namespace

@@ -30,6 +30,9 @@ enum class Feature : uint32_t {
   STREAM_WRITES = 1 << 14,
 
   OPEN_LOOPS = 1 << 15,  // Every loop keeps a count of its own, and the loop constant allows all the passes it wants.
+  // With CALLS, each subroutine calls itself or the other once, outside its loop, and the main program calls up to
+  // three times. The call 32 deep is dropped.
+  SELF_CALLS = 1 << 16,
 };
 
 using Features = Flags<Feature>;
@@ -48,6 +51,7 @@ struct ProgramKnobs {
   int statements = 16;  // Each is about two instructions.
   int temporaries = 6;  // At least 4. All of them reach the outputs.
   int nesting = 3;
+  int subroutine_statements = 3;  // At most.
 };
 
 // A vertex program reads v0..v3 and writes position, diffuse, t0 and t1; a pixel program reads t0..t2 and diffuse,
