@@ -11,10 +11,13 @@ namespace tessu::compiler {
 // Each block is first taken once whole. After that only what is new at the end of a block is carried through it: what
 // an instruction needs of its sources grows with what is needed of its result, and with nothing else, so the channels
 // that one addition makes needed are those that it alone would. The work follows the additions, not the blocks times
-// the registers.
+// the registers, and so does the memory: a block keeps only the channels needed at its start.
+//
+// Of the blocks with something new, the lowest position goes first: what comes round a loop's back edge is carried
+// through the loop while the loop is at hand, rather than on another sweep over the whole program.
 class NeededRegisters::Solver {
  public:
-  Solver(ShaderUnit& unit, PtrVector<BitSet>& needed_at_start)
+  Solver(ShaderUnit& unit, PairMap<uint8_t>& needed_at_start)
       : unit_(unit),
         needed_at_start_(needed_at_start),
         by_position_(unit.scratch()),
@@ -30,7 +33,6 @@ class NeededRegisters::Solver {
     for (int position = 0; position < by_position_.size(); ++position) {
       Block& block = *by_position_[position];
       position_[block.id()] = position;
-      needed_at_start_.at(block.id()) = &unit.scratch().make<BitSet>(unit.scratch(), LANE_COUNT * lanes_.size());
       for (const IrInstruction& instruction : block.instructions()) mark_held_by_readers(instruction);
       mark_held_by_block(block);
     }
@@ -41,8 +43,9 @@ class NeededRegisters::Solver {
 
   void solve() {
     for (Block* block : by_position_) carry_through(*block, true);
-    for (int position = dirty_.next_set(0); position >= 0; position = dirty_.next_set(0)) {
-      for (; position >= 0; position = dirty_.next_set(position + 1)) carry_through(*by_position_[position], false);
+    for (int position = dirty_.next_set(0); position >= 0; position = dirty_.next_set(lowest_dirty_)) {
+      lowest_dirty_ = position;
+      carry_through(*by_position_[position], false);
     }
   }
 
@@ -51,7 +54,7 @@ class NeededRegisters::Solver {
   struct Pending {
     int number;
     Lanes lanes;
-    const Pending* next;
+    Pending* next;
   };
 
   // The temporary number of a register whose need is followed, or -1.
@@ -96,25 +99,30 @@ class NeededRegisters::Solver {
   }
 
   void add_pending(const Block& block, int number, Lanes lanes) {
-    const Pending*& head = pending_[block.id()];
-    head = &unit_.scratch().make<Pending>(Pending{number, lanes, head});
+    Pending*& head = pending_[block.id()];
+    Pending* const pending = spare_ ? std::exchange(spare_, spare_->next) : &unit_.scratch().make<Pending>();
+    *pending = Pending{number, lanes, head};
+    head = pending;
     dirty_.set(position_[block.id()]);
+    lowest_dirty_ = std::min(lowest_dirty_, position_[block.id()]);
   }
 
   // The first time, with all that the block needs whatever is needed after it.
   void carry_through(Block& block, bool whole) {
     dirty_.reset(position_[block.id()]);
-    for (const Pending* pending = std::exchange(pending_[block.id()], nullptr); pending; pending = pending->next) {
+    for (Pending* pending = std::exchange(pending_[block.id()], nullptr); pending;) {
       need(pending->number, pending->lanes);
+      Pending* const next = std::exchange(pending->next, spare_);
+      spare_ = pending;
+      pending = next;
     }
     for (const IrInstruction& instruction : block.instructions_reversed()) step(instruction, whole);
 
-    BitSet& at_start = *needed_at_start_[block.id()];
     for (const int number : touched_) {
-      const Lanes added = Lanes::from_bits(lanes_[number]) - Lanes::from_bits(at_start.nibble(number));
+      const Lanes added = Lanes::from_bits(lanes_[number]) - Lanes::from_bits(needed_at_start_.get(block.id(), number));
       lanes_[number] = 0;
       if (added.empty()) continue;
-      at_start.set_nibble(number, at_start.nibble(number) | added.bits());
+      needed_at_start_.at(block.id(), number) |= added.bits();
       // The edges into a subroutine only chain the subroutines together: its calls hand it its values.
       if (block.is_subroutine_entry()) continue;
       for (const Block* predecessor : block.predecessors) add_pending(*predecessor, number, added);
@@ -163,17 +171,19 @@ class NeededRegisters::Solver {
   }
 
   ShaderUnit& unit_;
-  PtrVector<BitSet>& needed_at_start_;
-  PtrVector<Block> by_position_;    // the block list backwards
-  Vector<int> position_;            // by block id
-  Vector<const Pending*> pending_;  // by block id
-  BitSet dirty_;                    // by position: blocks with something pending
-  Vector<uint8_t> lanes_;           // by temporary number: what is needed at the instruction being stepped over
-  Vector<int> touched_;             // the numbers that lanes_ holds
+  PairMap<uint8_t>& needed_at_start_;
+  PtrVector<Block> by_position_;  // the block list backwards
+  Vector<int> position_;          // by block id
+  Vector<Pending*> pending_;      // by block id
+  Pending* spare_ = nullptr;      // carried through already, free to be used again
+  BitSet dirty_;                  // by position: blocks with something pending
+  int lowest_dirty_ = 0;          // no block below it has anything pending
+  Vector<uint8_t> lanes_;         // by temporary number: what is needed at the instruction being stepped over
+  Vector<int> touched_;           // the numbers that lanes_ holds
   const int held_;
 };
 
-NeededRegisters::NeededRegisters(ShaderUnit& unit) : needed_at_start_(unit.scratch(), unit.block_id_count()) {
+NeededRegisters::NeededRegisters(ShaderUnit& unit) : needed_at_start_(unit.scratch()) {
   Solver(unit, needed_at_start_).solve();
 }
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "compiler/core/ir/shader_unit.h"
-#include "compiler/core/support/bit_set.h"
+#include "compiler/core/support/pair_map.h"
 
 namespace tessu::compiler {
 
@@ -25,13 +25,14 @@ class NeededRegisters {
 
   // Whether some channel of the register is needed where the block starts.
   bool at_start(const Block& block, const Register& reg) const {
-    return !follows_need(reg) || needed_at_start_[block.id()]->nibble(reg.temporary_number) != 0;
+    return !follows_need(reg) || needed_at_start_.get(block.id(), reg.temporary_number) != 0;
   }
 
  private:
   class Solver;
 
-  PtrVector<BitSet> needed_at_start_;  // by block id: the channels of each temporary number, four bits each
+  // By block id and temporary number: the channels needed, for the pairs where some are.
+  PairMap<uint8_t> needed_at_start_;
 };
 
 }  // namespace tessu::compiler
