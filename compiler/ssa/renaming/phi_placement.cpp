@@ -51,9 +51,11 @@ void place_phis(ShaderUnit& unit) {
     reached.clear();
     for (const Write* write = writes[reg->serial]; write; write = write->earlier) work.push_back(write->block);
     while (!work.empty()) {
+      // Nothing that passes a join where the register is not needed is needed further on, unless it is written on
+      // the way, and the frontier of that write leads on from there: the walk goes as far as what is needed.
       for (Block* join : work.take_last()->dominance_frontier) {
-        if (!reached.insert(join->id())) continue;
-        if (needed.at_start(*join, *reg)) create_phi(*join, *reg, join->predecessors.size());
+        if (!reached.insert(join->id()) || !needed.at_start(*join, *reg)) continue;
+        create_phi(*join, *reg, join->predecessors.size());
         work.push_back(join);
       }
     }
