@@ -4,6 +4,7 @@
 #include "compiler/core/flow/block_order.h"
 #include "compiler/core/flow/regions.h"
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/support/pair_map.h"
 
 namespace tessu::compiler {
 namespace {
@@ -63,8 +64,9 @@ class EdgeCopies {
 
   void sequence_at_end_of(Block& place) const {
     Vector<PendingCopy> pending(place.unit().scratch(), wanted_);
+    PairMap<int> readers(place.unit().scratch());  // by register number and whether it is fixed
     while (!pending.empty()) {
-      const int ready = find_ready(pending);
+      const int ready = find_ready(pending, readers);
       if (ready < 0) {
         break_cycle(place, pending);
         continue;
@@ -76,15 +78,26 @@ class EdgeCopies {
   }
 
  private:
-  // The first whose destination no other copy has yet to read; -1 when all wait for one another.
-  static int find_ready(const Vector<PendingCopy>& pending) {
+  // The first whose destination no other copy has yet to read; -1 when all wait for one another. The readers of each
+  // register are counted once for all the copies, so that a long chain that waits on its last link costs a walk
+  // along it rather than one for each of its links.
+  static int find_ready(const Vector<PendingCopy>& pending, PairMap<int>& readers) {
+    readers.clear();
+    for (const PendingCopy& copy : pending) {
+      const IrInstruction& source = *copy.value.producer;
+      if (writes_temp_register(source)) ++readers.at(source.dest.number, fixed_bit(source));
+    }
     for (int i = 0; i < pending.size(); ++i) {
-      const auto waits = [&](const PendingCopy& other) {
-        return &other != &pending[i] && same_register(*other.value.producer, *pending[i].phi);
-      };
-      if (!any_of(pending, waits)) return i;
+      const IrInstruction& phi = *pending[i].phi;
+      if (!writes_temp_register(phi)) return i;
+      const int own = same_register(*pending[i].value.producer, phi) ? 1 : 0;
+      if (readers.get(phi.dest.number, fixed_bit(phi)) == own) return i;
     }
     return -1;
+  }
+
+  static int fixed_bit(const IrInstruction& instruction) {
+    return instruction.has(InstructionFlag::FIXED_DESTINATION) ? 1 : 0;
   }
 
   static void break_cycle(Block& place, Vector<PendingCopy>& pending) {

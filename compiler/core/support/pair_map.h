@@ -25,6 +25,11 @@ class PairMap {
     return slot && slot->held ? slot->value : T();
   }
 
+  void clear() {
+    for (int i = 0; i < capacity_; ++i) slots_[i].held = false;
+    count_ = 0;
+  }
+
   // The pair's value, which starts as T().
   T& at(int first, int second) {
     if (2 * (count_ + 1) > capacity_) grow();

@@ -170,6 +170,20 @@ std::string loops(int repeats) {
          "mov position, r0";
 }
 
+// Values that a loop hands round, each to the one before it, so that the copies on its back edge wait on one another
+// in a chain as long as the loop has values.
+std::string handed_round(int repeats) {
+  const std::string spare = name("r", repeats + 1);
+  const auto value = [](int k) {
+    return "mad " + name("r", k + 1) + ", v1, " + cycled_constant(k) + ", " + cycled_constant(k / CONSTANTS_CYCLED) +
+           ";";
+  };
+  const auto hand_on = [](int k) { return "mov " + name("r", k) + ", " + name("r", k + 1) + ";"; };
+  return "vs; dcl_vertex v0; dcl_vertex v1; mov r0, v0;" + numbered(repeats, value) +
+         "loop; breakif_gt r0.x, c0.x; mov " + spare + ", r0;" + numbered(repeats, hand_on) + "mov " +
+         name("r", repeats) + ", " + spare + "; endloop; mov position, r0";
+}
+
 }  // namespace
 
 const ProgramShape PROGRAM_SHAPES[] = {
@@ -188,6 +202,7 @@ const ProgramShape PROGRAM_SHAPES[] = {
     {"counted_loops", counted_loops},
     {"breaks", breaks},
     {"loops", loops},
+    {"handed_round", handed_round},
 };
 const size_t PROGRAM_SHAPE_COUNT = std::size(PROGRAM_SHAPES);
 
