@@ -9,6 +9,7 @@
 #include "compiler/core/registers/code_builder.h"
 #include "compiler/core/registers/exported_values.h"
 #include "compiler/ssa/build_ssa.h"
+#include "tests/models/hostile/program_shapes.h"
 #include "tests/models/ir/checked_compiler.h"
 #include "tests/models/tokens/assembler.h"
 
@@ -392,6 +393,25 @@ TEST_F(SsaConstruction, KnowsAConstantWhetherItIsSelectedOrWrittenOrRead) {
   }
   ASSERT_EQ(check_rewrite([&] { build_ssa(unit()); }), "");
   EXPECT_EQ(count(Opcode::MAX), 2) << listing();
+}
+
+// What it keeps of each block grows with the values that are needed there. When every block kept the channels of every
+// value, the memory grew with the square of the program.
+TEST(SsaConstructionCost, HoldsMemoryInProportionToTheProgram) {
+  constexpr size_t MOST_GROWTH_PER_DOUBLING_IN_TENTHS = 22;
+  const struct {
+    const char* name;
+    int repeats;
+  } shapes[] = {{"loops", 256}, {"nested_ifs", 2000}};
+  for (const auto& shape : shapes) {
+    const auto peak = [&](int repeats) {
+      TestCompiler compiler;
+      const std::string text = find_shape(shape.name)->text(repeats);
+      EXPECT_EQ(compiler.compile_until(Pass::BUILD_SSA, assemble(text)), ErrorCode::NONE);
+      return compiler.host.peak_bytes();
+    };
+    EXPECT_LE(peak(2 * shape.repeats) * 10, peak(shape.repeats) * MOST_GROWTH_PER_DOUBLING_IN_TENTHS) << shape.name;
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
 #include "compiler/core/support/bit_set.h"
 #include "compiler/core/support/hash_set.h"
 #include "compiler/core/support/list.h"
+#include "compiler/core/support/pair_map.h"
 #include "compiler/core/support/sparse_set.h"
 #include "tests/models/compiler/test_compiler.h"
 #include "tests/models/values/random.h"
@@ -81,6 +83,25 @@ TEST_F(SupportTest, TheNewestValueOfAKeyShadowsTheOthersAcrossGrowth) {
   for (int i = 0; i < 300; ++i) map.insert(i % 100, i);
   for (int key = 0; key < 100; ++key) EXPECT_EQ(*map.find(key), key + 200);
   EXPECT_EQ(map.find(100), nullptr);
+}
+
+TEST_F(SupportTest, APairMapAgreesWithAStandardMapAcrossGrowth) {
+  constexpr int FIRSTS = 3000, SECONDS = 8;
+  std::map<std::pair<int, int>, int> model;
+  PairMap<uint8_t> map(arena);
+  Random random(2);
+  for (int step = 0; step < 4000; ++step) {
+    // Either number may be the larger, so that a pair and its reverse are both met.
+    int first = random.below(FIRSTS), second = random.below(SECONDS);
+    if (random.below(2) != 0) std::swap(first, second);
+    ASSERT_EQ(map.get(first, second), (model[{first, second}]));
+    const int lane = 1 << random.below(4);
+    map.at(first, second) |= lane;
+    model[{first, second}] |= lane;
+  }
+  EXPECT_EQ(map.size(), static_cast<int>(model.size()));
+  for (const auto& [pair, value] : model) EXPECT_EQ(map.get(pair.first, pair.second), value);
+  EXPECT_EQ(map.get(FIRSTS, FIRSTS), 0);
 }
 
 TEST(CursorTest, SurvivesDeletingAndMovingAndSeesInsertions) {
