@@ -71,12 +71,6 @@ const Finding FINDINGS[] = {
      "mov colour0, r4; endmain; func 1; mov r1, t0; endfunc; func 1; endfunc; end"},
 };
 
-std::string repeated(const std::string& text, int times) {
-  std::string all;
-  while (times-- > 0) all += text;
-  return all;
-}
-
 // Valid programs that once did not compile. A compile that fails is no fault to the fuzzer, so these run here.
 const std::string REFUSED[] = {
     // The last add reads r0, and r1 = r0.1yz0, which is r0 with lanes x and w written over. When those writes moved

@@ -13,12 +13,6 @@ constexpr int SHARED_VALUE_COUNT = 8;
 constexpr int PIXEL_INPUT_COUNT = 4;
 constexpr int LOOPS_IN_A_NEST = 4;
 
-std::string repeated(const std::string& text, int times) {
-  std::string all;
-  while (times-- > 0) all += text;
-  return all;
-}
-
 // Each line made from its number, from 0.
 template <typename Line>
 std::string numbered(int count, Line line) {
@@ -205,6 +199,12 @@ const ProgramShape PROGRAM_SHAPES[] = {
     {"handed_round", handed_round},
 };
 const size_t PROGRAM_SHAPE_COUNT = std::size(PROGRAM_SHAPES);
+
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  while (times-- > 0) all += text;
+  return all;
+}
 
 const ProgramShape* find_shape(const std::string& name) {
   for (const ProgramShape& shape : PROGRAM_SHAPES) {

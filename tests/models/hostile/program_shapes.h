@@ -17,6 +17,8 @@ extern const ProgramShape PROGRAM_SHAPES[];
 extern const size_t PROGRAM_SHAPE_COUNT;
 
 const ProgramShape* find_shape(const std::string& name);
+// The text so many times over.
+std::string repeated(const std::string& text, int times);
 // The program of the shape with the fewest repeats that make at least so many tokens.
 CompileCase shape_of_size(const ProgramShape& shape, size_t tokens);
 
