@@ -22,13 +22,13 @@ class GraphBuilder {
         holders_(state.unit.scratch(), state.value_count()),
         dead_(state.unit.scratch()) {}
 
-  void add_block(const Block& block, Span<const ValueChannels> live_out) {
+  void add_block(const Block& block, const Liveness& liveness) {
     for (int value : holders_) live_.remove(value, ALL_LANES);
     holders_.clear();
-    for (const ValueChannels channels : live_out) {
-      live_.add(state_.find(channels.value()), channels.lanes());
-      holders_.insert(state_.find(channels.value()));
-    }
+    liveness.for_each_live_out(block, [&](int value, Lanes lanes) {
+      live_.add(state_.find(value), lanes);
+      holders_.insert(state_.find(value));
+    });
     for_each_issue_group_reversed(block, [&](IssueGroup group) { add_group(group); });
   }
 
@@ -110,7 +110,7 @@ class GraphBuilder {
 void build_interference_graph(AllocatorState& state, const Liveness& liveness) {
   state.graph.reset(state.value_count(), state.fixed_count());
   GraphBuilder builder(state);
-  for (const Block& block : state.unit.blocks()) builder.add_block(block, liveness.live_out(block));
+  for (const Block& block : state.unit.blocks()) builder.add_block(block, liveness);
 }
 
 }  // namespace tessu::compiler

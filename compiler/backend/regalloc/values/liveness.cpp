@@ -44,41 +44,6 @@ GroupedFacts group_facts(Arena& arena, const Vector<ChannelFact>& facts, int key
   return grouped;
 }
 
-// Words in chunks that never move, where a vector that grew in the arena would leave every smaller copy behind.
-class WordChunks {
- public:
-  explicit WordChunks(Arena& arena) : arena_(arena), chunks_(arena) {}
-
-  int size() const { return count_; }
-  uint32_t operator[](int i) const { return chunks_[i / CHUNK_SIZE][i % CHUNK_SIZE]; }
-  void push_back(uint32_t word) {
-    if (count_ % CHUNK_SIZE == 0) chunks_.push_back(arena_.reserve<uint32_t>(CHUNK_SIZE));
-    chunks_.back()[count_++ % CHUNK_SIZE] = word;
-  }
-
- private:
-  static constexpr int CHUNK_SIZE = 16384;
-
-  Arena& arena_;
-  PtrVector<uint32_t> chunks_;
-  int count_ = 0;
-};
-
-// What each value is live at the end of, as the solver finds it value by value: a word for each block, which holds
-// the block's id above its lanes.
-struct LiveOutByValue {
-  void add(const Block& block, Lanes live) {
-    words.push_back(static_cast<uint32_t>(block.id()) << LANE_COUNT | live.bits());
-    ++count_by_block_id[block.id()];
-  }
-  static int block_id(uint32_t word) { return static_cast<int>(word >> LANE_COUNT); }
-  static Lanes lanes(uint32_t word) { return Lanes::from_bits(word); }
-
-  Vector<int> first_by_value;  // and after the last value where they end
-  WordChunks words;
-  Vector<int> count_by_block_id;
-};
-
 class LivenessSolver {
  public:
   explicit LivenessSolver(AllocatorState& state)
@@ -96,7 +61,9 @@ class LivenessSolver {
         defined_(arena_, unit_.block_id_count()),
         is_reached_(arena_, unit_.block_id_count()),
         reached_(arena_),
-        work_(arena_) {}
+        work_(arena_),
+        first_reader_(arena_, unit_.block_id_count() + 1, 0),
+        readers_(arena_) {}
 
   Liveness run() {
     for (const Block& block : unit_.blocks()) summarise(block);
@@ -105,24 +72,34 @@ class LivenessSolver {
     }
     has_calls_ = any_of(unit_.blocks(), [](const Block& block) { return block.is_call_block(); });
     if (has_calls_) number_subroutines();
+    list_readers();
 
     const auto value_of = [](const ChannelFact& fact) { return fact.value; };
     const GroupedFacts reads = group_facts(arena_, reads_, state_.value_count(), value_of);
     const GroupedFacts definitions = group_facts(arena_, definitions_, state_.value_count(), value_of);
-    LiveOutByValue live_out{Vector<int>(arena_, state_.value_count() + 1, 0), WordChunks(arena_),
-                            Vector<int>(arena_, unit_.block_id_count() + 1, 0)};
+    Liveness liveness(arena_, unit_.block_id_count());
     for (int value = 0; value < state_.value_count(); ++value) {
-      solve(value, reads.group(value), definitions.group(value), live_out);
-      live_out.first_by_value[value + 1] = live_out.words.size();
+      solve(value, reads.group(value), definitions.group(value), liveness);
     }
-    return by_block(live_out);
+    return liveness;
   }
 
  private:
   // Channels of the value being spread that a block's live-in has newly taken.
   struct Gain {
-    const Block* block = nullptr;
+    int block_id = 0;
     Lanes lanes;
+  };
+
+  // A block whose live-out gathers another's live-in, by id: spreading visits millions of these where values live
+  // across most blocks, and should not have to visit the blocks themselves.
+  struct Reader {
+    static constexpr int NO_CALLEE = -1;
+
+    int block_id = 0;
+    int callee = NO_CALLEE;     // the id of a call's subroutine, which withholds the channels that it alone writes
+    bool returns_only = false;  // the exit of a call's subroutine, which reads only when returns are followed
+    bool is_subroutine_entry = false;
   };
 
   // Notes what the block reads before it writes it, and what it writes, going backwards over it in one set that
@@ -185,37 +162,36 @@ class LivenessSolver {
   // Spreads each channel that a block reads to the blocks that gather its live-in, and on from those whose live-in
   // grows, so the work follows what is live: sweeping the blocks until nothing changes would take a sweep for each
   // level of nested loops.
-  void solve(int value, Span<const ChannelFact> reads, Span<const ChannelFact> definitions, LiveOutByValue& live_out) {
+  void solve(int value, Span<const ChannelFact> reads, Span<const ChannelFact> definitions, Liveness& liveness) {
     for (const ChannelFact& definition : definitions) {
-      reach(*definition.block);
+      reach(definition.block->id());
       defined_[definition.block->id()] |= definition.lanes;
     }
     if (has_calls_) find_writers(value, definitions);
     for (const ChannelFact& read : reads) {
-      reach(*read.block);
+      reach(read.block->id());
       live_in_[read.block->id()] |= read.lanes;
     }
-    for (const ChannelFact& read : reads) spread(*read.block, read.lanes, Returns::IGNORED);
+    for (const ChannelFact& read : reads) spread(read.block->id(), read.lanes, Returns::IGNORED);
     if (has_calls_) {
       // Not a range: the spreading reaches more blocks as it goes.
       for (int i = 0; i < reached_.size(); ++i) {
-        const Block& block = *reached_[i];
-        if (const Lanes lanes = live_in_[block.id()]; !lanes.empty()) spread(block, lanes, Returns::FOLLOWED);
+        const int id = reached_[i];
+        if (const Lanes lanes = live_in_[id]; !lanes.empty()) spread(id, lanes, Returns::FOLLOWED);
       }
     }
-    for (const Block* block : reached_) {
-      const int id = block->id();
-      if (!live_out_[id].empty()) live_out.add(*block, live_out_[id]);
+    for (const int id : reached_) {
+      if (!live_out_[id].empty()) liveness.add(id, value, live_out_[id]);
       live_in_[id] = live_out_[id] = defined_[id] = Lanes();
       is_reached_.reset(id);
     }
     reached_.clear();
   }
 
-  void reach(const Block& block) {
-    if (is_reached_.test(block.id())) return;
-    is_reached_.set(block.id());
-    reached_.push_back(&block);
+  void reach(int block_id) {
+    if (is_reached_.test(block_id)) return;
+    is_reached_.set(block_id);
+    reached_.push_back(block_id);
   }
 
   // A fixed register may hold an input, which no block writes.
@@ -232,62 +208,66 @@ class LivenessSolver {
 
   // A call ends the life, going backwards, of the channels that only its subroutine writes. Any other channel may be
   // written on some paths through the subroutine and survive on the rest.
-  Lanes private_channels(const SubrEntryBlock& callee) const {
-    return Lanes::where([&](int lane) { return writers_[lane] == callee.id(); });
+  Lanes private_channels(int callee) const {
+    return Lanes::where([&](int lane) { return writers_[lane] == callee; });
   }
 
-  void spread(const Block& start, Lanes lanes, Returns returns) {
-    work_.push_back({&start, lanes});
+  void spread(int start, Lanes lanes, Returns returns) {
+    work_.push_back({start, lanes});
     while (!work_.empty()) {
       const Gain gain = work_.take_last();
-      for_each_reader(*gain.block, returns, [&](const Block& reader, Lanes withheld) {
-        const int id = reader.id();
+      for (int i = first_reader_[gain.block_id]; i < first_reader_[gain.block_id + 1]; ++i) {
+        const Reader& reader = readers_[i];
+        if (reader.returns_only && returns == Returns::IGNORED) continue;
+        const Lanes withheld = reader.callee == Reader::NO_CALLEE ? Lanes() : private_channels(reader.callee);
+        const int id = reader.block_id;
         const Lanes out = gain.lanes - withheld - live_out_[id];
-        if (out.empty()) return;
-        reach(reader);
+        if (out.empty()) continue;
+        reach(id);
         live_out_[id] |= out;
         // What merely survives one call must not seem to be read by all the others.
-        if (reader.is_subroutine_entry() && returns == Returns::FOLLOWED) return;
+        if (reader.is_subroutine_entry && returns == Returns::FOLLOWED) continue;
         const Lanes in = out - defined_[id] - live_in_[id];
-        if (in.empty()) return;
+        if (in.empty()) continue;
         live_in_[id] |= in;
-        work_.push_back({&reader, in});
+        work_.push_back({id, in});
+      }
+    }
+  }
+
+  // The blocks whose live-out gathers each block's live-in, but for the channels that a call's subroutine alone
+  // writes, grouped by the id of the block.
+  void list_readers() {
+    for (const Block& block : unit_.blocks()) first_reader_[block.id() + 1] = count_readers(block);
+    for (int id = 0; id < unit_.block_id_count(); ++id) first_reader_[id + 1] += first_reader_[id];
+    readers_.resize(first_reader_[unit_.block_id_count()]);
+    Vector<int> next(arena_, first_reader_);
+    for (const Block& block : unit_.blocks()) {
+      for_each_reader(block, [&](const Block& reader, int callee, bool returns_only) {
+        readers_[next[block.id()]++] = {reader.id(), callee, returns_only, reader.is_subroutine_entry()};
       });
     }
   }
 
-  // Calls visit(reader, withheld) for each block whose live-out gathers this one's live-in, but for the channels
-  // withheld, which a call's subroutine alone writes.
+  int count_readers(const Block& block) const {
+    int count = 0;
+    for_each_reader(block, [&](const Block&, int, bool) { ++count; });
+    return count;
+  }
+
   template <typename Visitor>
-  void for_each_reader(const Block& block, Returns returns, Visitor visit) const {
+  static void for_each_reader(const Block& block, Visitor visit) {
     for (const Block* before : block.predecessors) {
       if (const CallBlock* call = before->as<CallBlock>()) {
-        visit(*call, private_channels(*call->callee));
-        if (returns == Returns::FOLLOWED && call->callee->exit) visit(*call->callee->exit, Lanes());
+        visit(*call, call->callee->id(), false);
+        if (call->callee->exit) visit(*call->callee->exit, Reader::NO_CALLEE, true);
       } else if (!before->as<SubrExitBlock>() && !before->is_exit()) {
-        visit(*before, Lanes());
+        visit(*before, Reader::NO_CALLEE, false);
       }
     }
     if (const SubrEntryBlock* entry = block.as<SubrEntryBlock>()) {
-      for (const CallBlock* site : entry->call_sites) visit(*site, Lanes());
+      for (const CallBlock* site : entry->call_sites) visit(*site, Reader::NO_CALLEE, false);
     }
-  }
-
-  // Turns the channels found value by value into the lists of the blocks, each in the order of the values.
-  Liveness by_block(const LiveOutByValue& live_out) {
-    Liveness liveness{Vector<int>(arena_, unit_.block_id_count() + 1, 0), Vector<ValueChannels>(arena_)};
-    for (int id = 0; id < unit_.block_id_count(); ++id) {
-      liveness.first_by_block_id[id + 1] = liveness.first_by_block_id[id] + live_out.count_by_block_id[id];
-    }
-    liveness.channels.resize(live_out.words.size());
-    Vector<int> next(arena_, liveness.first_by_block_id);
-    for (int value = 0; value < state_.value_count(); ++value) {
-      for (int i = live_out.first_by_value[value]; i < live_out.first_by_value[value + 1]; ++i) {
-        const uint32_t word = live_out.words[i];
-        liveness.channels[next[LiveOutByValue::block_id(word)]++] = ValueChannels(value, LiveOutByValue::lanes(word));
-      }
-    }
-    return liveness;
   }
 
   AllocatorState& state_;
@@ -307,9 +287,12 @@ class LivenessSolver {
   Vector<Lanes> live_out_;
   Vector<Lanes> defined_;
   BitSet is_reached_;
-  PtrVector<const Block> reached_;
+  Vector<int> reached_;
   std::array<int, LANE_COUNT> writers_{};  // of each channel of the value being solved
   Vector<Gain> work_;
+
+  Vector<int> first_reader_;  // by the id of a block, and after the last where they end
+  Vector<Reader> readers_;
 };
 
 }  // namespace

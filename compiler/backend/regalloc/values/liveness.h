@@ -10,43 +10,98 @@
 // answer keeps only what is live: its size grows with the program's live ranges rather than with blocks times values.
 #pragma once
 
-#include <algorithm>
-
 #include "compiler/backend/regalloc/values/channel_effects.h"
 
 namespace tessu::compiler {
 
-// Some channels of one value, in a word: a program whose values live across most of its blocks has millions of these.
-class ValueChannels {
+// What is live at the end of each block: a list for each block, in the order of the values. A program whose values live
+// across most of its blocks has tens of millions of entries, so an entry is a byte where it can be, the distance from
+// the value before it above the lanes, in chunks that are chained for each block and never move.
+class Liveness {
  public:
-  ValueChannels() = default;
-  ValueChannels(int value, Lanes lanes) : word_(static_cast<uint32_t>(value) << LANE_COUNT | lanes.bits()) {}
+  Liveness(Arena& arena, int block_id_count) : arena_(&arena), lists_(arena, block_id_count) {}
 
-  int value() const { return static_cast<int>(word_ >> LANE_COUNT); }
-  Lanes lanes() const { return Lanes::from_bits(word_); }
+  // Each block's values must come in increasing order.
+  void add(int block_id, int value, Lanes lanes) {
+    List& list = lists_[block_id];
+    Chunk* chunk = list.last;
+    if (chunk == nullptr || chunk->size + LONGEST_ENTRY > Chunk::BYTES) {
+      chunk = &arena_->make<Chunk>(value);
+      (list.last == nullptr ? list.first : list.last->next) = chunk;
+      list.last = chunk;
+    }
+    const int distance = value - chunk->last_value;
+    if (distance < FAR) {
+      chunk->bytes[chunk->size++] = static_cast<uint8_t>(distance << LANE_COUNT | lanes.bits());
+    } else {
+      chunk->bytes[chunk->size++] = static_cast<uint8_t>(FAR << LANE_COUNT | lanes.bits());
+      chunk->bytes[chunk->size++] = static_cast<uint8_t>(distance);
+      chunk->bytes[chunk->size++] = static_cast<uint8_t>(distance >> BYTE_BITS);
+    }
+    chunk->last_value = value;
+  }
 
- private:
-  uint32_t word_ = 0;
-};
-
-struct Liveness {
-  // By increasing value.
-  Span<const ValueChannels> live_out(const Block& block) const {
-    const int first = first_by_block_id[block.id()];
-    return {channels.begin() + first, first_by_block_id[block.id() + 1] - first};
+  // Calls visit(value, lanes) for what is live at the end of the block, by increasing value.
+  template <typename Visitor>
+  void for_each_live_out(const Block& block, Visitor visit) const {
+    for (const Chunk* chunk = lists_[block.id()].first; chunk != nullptr; chunk = chunk->next) {
+      int value = chunk->first_value;
+      for (int at = 0; at < chunk->size;) {
+        const Lanes lanes = read_entry(*chunk, at, value);
+        visit(value, lanes);
+      }
+    }
   }
 
   // The channels of one value that are live at the end of the block.
   Lanes live_out_of(const Block& block, int value) const {
-    const Span<const ValueChannels> live = live_out(block);
-    const ValueChannels* const found = std::lower_bound(
-        live.begin(), live.end(), value, [](ValueChannels channels, int sought) { return channels.value() < sought; });
-    return found != live.end() && found->value() == value ? found->lanes() : Lanes();
+    for (const Chunk* chunk = lists_[block.id()].first; chunk != nullptr; chunk = chunk->next) {
+      if (value > chunk->last_value) continue;
+      int found = chunk->first_value;
+      for (int at = 0; at < chunk->size;) {
+        const Lanes lanes = read_entry(*chunk, at, found);
+        if (found >= value) return found == value ? lanes : Lanes();
+      }
+    }
+    return {};
   }
 
-  // Where each block's channels begin, and after the last block where they end.
-  Vector<int> first_by_block_id;
-  Vector<ValueChannels> channels;
+ private:
+  static constexpr int BYTE_BITS = 8;
+  // A distance that does not fit beside the lanes follows them in two bytes: values are fewer than 2^16.
+  static constexpr int FAR = (1 << (BYTE_BITS - LANE_COUNT)) - 1;
+  static constexpr int LONGEST_ENTRY = 3;
+
+  struct Chunk {
+    static constexpr int BYTES = 48;
+
+    explicit Chunk(int value) : first_value(value), last_value(value) {}
+
+    Chunk* next = nullptr;
+    int first_value;
+    int last_value;
+    int size = 0;
+    uint8_t bytes[BYTES] = {};
+  };
+  struct List {
+    Chunk* first = nullptr;
+    Chunk* last = nullptr;
+  };
+
+  // Moves at past the entry, and value on to its value.
+  static Lanes read_entry(const Chunk& chunk, int& at, int& value) {
+    const uint8_t head = chunk.bytes[at++];
+    int distance = head >> LANE_COUNT;
+    if (distance == FAR) {
+      distance = chunk.bytes[at] | chunk.bytes[at + 1] << BYTE_BITS;
+      at += 2;
+    }
+    value += distance;
+    return Lanes::from_bits(head);
+  }
+
+  Arena* arena_;
+  Vector<List> lists_;  // by the id of a block
 };
 
 // In the scratch arena.
