@@ -188,5 +188,15 @@ TEST(CompilerExtremes, HoldWhatTheProgramNeeds) {
   }
 }
 
+// Inlined chains of calls leave values that live across nearly every block, a million pairs of block and value here.
+// Liveness kept two words for each, about 26 MB of this compile's 56; a byte or so is what they need.
+TEST(CompilerExtremes, HoldAboutAByteForEachBlockThatAValueLivesAcross) {
+  constexpr int REPEATS = 8;
+  constexpr size_t MOST_BYTES = size_t{40} << 20;
+  const CompileCost cost = measure_compile({assemble(find_shape("chains")->text(REPEATS))});
+  EXPECT_EQ(cost.status, CompileStatus::OK);
+  EXPECT_LE(cost.peak_bytes, MOST_BYTES);
+}
+
 }  // namespace
 }  // namespace tessu::test
