@@ -71,6 +71,7 @@ class Liveness {
   // A distance that does not fit beside the lanes follows them in two bytes: values are fewer than 2^16.
   static constexpr int FAR = (1 << (BYTE_BITS - LANE_COUNT)) - 1;
   static constexpr int LONGEST_ENTRY = 3;
+  static_assert(AllocatorState::MAX_VALUES < 1 << 2 * BYTE_BITS);
 
   struct Chunk {
     static constexpr int BYTES = 48;
