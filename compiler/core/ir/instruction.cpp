@@ -216,6 +216,29 @@ void IrInstruction::replace_all_uses_with(IrInstruction& replacement) {
   const auto keeps_its_source = [&](const IrInstruction* user) {
     return user == &replacement && !replacement.is_phi();
   };
+  // Where every user moves, and each reads this once, the list that they leave takes the replacement's few in front
+  // and becomes its list. Copying the many instead would leave a list behind each time: where one value after another
+  // takes over the readers of the one before, that is memory in the square of the readers.
+  const auto moves_whole = [&](const IrInstruction* user) {
+    if (keeps_its_source(user) || !user->is_live()) return false;
+    int reads = 0;
+    for (const IrOperand& operand : user->all_sources()) reads += operand.producer == this;
+    return reads == 1;
+  };
+  if (replacement.use_count() < use_count() && all_of(users_, moves_whole)) {
+    for (IrInstruction* user : users_) {
+      for (int i : user->all_source_indices()) {
+        if (user->slot(i).producer == this) user->slot(i).producer = &replacement;
+      }
+    }
+    const int taken = use_count(), kept = replacement.use_count();
+    PtrVector<IrInstruction> joined = std::move(users_);
+    joined.resize(taken + kept);
+    for (int i = taken - 1; i >= 0; --i) joined[i + kept] = joined[i];
+    for (int i = 0; i < kept; ++i) joined[i] = replacement.users_[i];
+    replacement.users_ = std::move(joined);
+    return;
+  }
   for (IrInstruction* user : users_) {
     if (keeps_its_source(user)) continue;
     for (int i : user->all_source_indices()) {
