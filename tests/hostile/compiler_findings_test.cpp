@@ -173,13 +173,14 @@ TEST(CompilerExtremes, EndInTime) {
 }
 
 // Liveness once kept what was live in every block for every value, and united what every block wrote for each
-// subroutine: the memory grew with the square of the program, and the time with its cube.
+// subroutine: the memory grew with the square of the program, and the time with its cube. Sums of a pixel program's
+// inputs make one shared sum after another that takes over the readers of the one before, and each once copied them.
 TEST(CompilerExtremes, HoldWhatTheProgramNeeds) {
   constexpr size_t MOST_GROWTH_PER_DOUBLING_IN_TENTHS = 25;
   const struct {
     const char* name;
     int repeats;
-  } shapes[] = {{"calls", 400}, {"nested_ifs", 400}, {"calls_of_one", 500}};
+  } shapes[] = {{"calls", 400}, {"nested_ifs", 400}, {"calls_of_one", 500}, {"pixel_adds", 500}};
   for (const auto& [name, repeats] : shapes) {
     const ProgramShape& shape = *find_shape(name);
     const size_t smaller = measure_compile({assemble(shape.text(repeats))}).peak_bytes;
