@@ -31,7 +31,7 @@ Block& insert_plain_block_after(Block& block) {
 
 IfHeaderBlock& enclose_in_if(IrInstruction& branch, Block& first, Block& last) {
   ShaderUnit& unit = first.unit();
-  IfHeaderBlock* const parent = find_enclosing_if(first).header;
+  IfHeaderBlock* const parent = find_enclosing_if_header(first);
   Block& before = *first.predecessor();
   first.predecessors.clear();
 

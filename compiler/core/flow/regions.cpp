@@ -80,6 +80,18 @@ EnclosingIf find_enclosing_if(const Block& block) {
   return {};
 }
 
+IfHeaderBlock* find_enclosing_if_header(const Block& block) {
+  const Block* below = &block;
+  while (!below->is_if_footer()) {
+    if (below->is_post_loop_footer()) below = &header_of(*below);
+    Block* const above = block_above(*below);
+    if (!above) return nullptr;
+    if (IfHeaderBlock* header = above->as<IfHeaderBlock>()) return header;
+    below = above;
+  }
+  return header_of(*below).to<IfHeaderBlock>().parent;
+}
+
 EnclosingIf EnclosingIfs::of(const Block& block) {
   EnclosingIf around;
   passed_.clear();

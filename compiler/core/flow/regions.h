@@ -17,6 +17,11 @@ struct EnclosingIf {
 // The nearest if around the block, looking out through loops.
 EnclosingIf find_enclosing_if(const Block& block);
 
+// The header alone, for while every if's parent is the if around it: past the first whole if that the walk out of the
+// block steps over, the walk would only go on to find that if's parent. So a walk past a run of ifs at one level, one
+// after another, takes a step or two rather than one for each of them.
+IfHeaderBlock* find_enclosing_if_header(const Block& block);
+
 // The same for many blocks, while no edge or arm changes but for blocks put on the edges into or out of an arm. The
 // walk out of a block passes over the regions before it, all of which have the same if around them, so each walk
 // leaves its answer with the blocks that it passed and ends where an earlier one passed.
