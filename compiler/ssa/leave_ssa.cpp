@@ -240,14 +240,40 @@ class EdgeCopies {
   Vector<PendingCopy> wanted_;
 };
 
-void sequence_block_copies(Block& block) {
+// Which of a join's edges each is, and which of a subroutine's call sites, counted once for all the blocks: a join
+// that many blocks reach, or a subroutine called from many places, would otherwise cost a search for each of them.
+class EdgeNumbers {
+ public:
+  explicit EdgeNumbers(ShaderUnit& unit)
+      : edges_(unit.scratch()), call_sites_(unit.scratch(), unit.block_id_count(), -1) {
+    for (Block& join : unit.blocks()) {
+      for (int edge = 0; edge < join.predecessors.size(); ++edge) {
+        int& number = edges_.at(join.predecessors[edge]->id(), join.id());
+        if (number == 0) number = edge + 1;
+      }
+    }
+    for (SubrEntryBlock* entry : unit.subroutine_entries) {
+      for (int site = entry->call_sites.size() - 1; site >= 0; --site)
+        call_sites_[entry->call_sites[site]->id()] = site;
+    }
+  }
+
+  int edge(const Block& from, const Block& join) const { return edges_.get(from.id(), join.id()) - 1; }
+  int call_site(const CallBlock& call) const { return call_sites_[call.id()]; }
+
+ private:
+  PairMap<int> edges_;      // one more than the first edge from the one block into the other
+  Vector<int> call_sites_;  // by block id
+};
+
+void sequence_block_copies(Block& block, const EdgeNumbers& numbers) {
   if (CallBlock* call = block.as<CallBlock>()) {
-    return EdgeCopies(*call->callee, call->callee->call_sites.index_of(call)).sequence_at_end_of(block);
+    return EdgeCopies(*call->callee, numbers.call_site(*call)).sequence_at_end_of(block);
   }
 
   for (Block* join : block.successors) {
     if (join->is_subroutine_entry()) continue;
-    const EdgeCopies copies(*join, join->predecessors.index_of(&block));
+    const EdgeCopies copies(*join, numbers.edge(block, *join));
     if (is_loop_exit_block(block)) {
       for (Block* place : block.predecessor()->predecessors) copies.sequence_at_end_of(*place);
     } else {
@@ -260,7 +286,8 @@ void sequence_block_copies(Block& block) {
 
 // In preorder, the copies into a loop's header come before those for its exit, which read the header's phis.
 void leave_ssa(ShaderUnit& unit) {
-  for (Block* block : get_block_order(unit)) sequence_block_copies(*block);
+  const EdgeNumbers numbers(unit);
+  for (Block* block : get_block_order(unit)) sequence_block_copies(*block, numbers);
   unit.flags.clear(UnitFlag::SSA);
   unit.flags.set(UnitFlag::SSA_LEFT);
 }

@@ -76,7 +76,8 @@ class Renamer {
         definitions_(numbering_.definitions),
         reuse_(numbering_),
         steps_(unit.scratch()),
-        positions_(block_list_positions(unit)) {}
+        positions_(block_list_positions(unit)),
+        next_call_site_(unit.scratch(), unit.block_id_count()) {}
 
   void run() {
     steps_.push_back({&unit_.entry(), Step::ENTER});
@@ -140,8 +141,22 @@ class Renamer {
     for (Block* successor : block.successors) {
       if (!successor->is_subroutine_entry()) fill_phis(*successor, successor->predecessors.index_of(&block));
     }
-    if (CallBlock* call = block.as<CallBlock>()) fill_phis(*call->callee, call->callee->call_sites.index_of(call));
+    if (CallBlock* call = block.as<CallBlock>()) fill_phis(*call->callee, call_site_of(*call));
     if (const SubrExitBlock* exit = block.as<SubrExitBlock>()) link_returned_values(*exit, definitions_);
+  }
+
+  // The calls are mostly entered in the order of their sites, so the search for each starts where the last one ended,
+  // and a subroutine called from many places costs a step for each call rather than a walk over all the sites.
+  int call_site_of(const CallBlock& call) {
+    const PtrVector<CallBlock>& sites = call.callee->call_sites;
+    int& next = next_call_site_[call.callee->id()];
+    for (int step = 0; step < sites.size(); ++step) {
+      const int site = (next + step) % sites.size();
+      if (sites[site] != &call) continue;
+      next = site + 1;
+      return site;
+    }
+    return -1;
   }
 
   void fill_phis(Block& join, int edge) {
@@ -239,7 +254,8 @@ class Renamer {
   Definitions& definitions_;
   ValueReuse reuse_;
   Vector<Step> steps_;
-  Vector<int> positions_;  // in the block list, by block id
+  Vector<int> positions_;       // in the block list, by block id
+  Vector<int> next_call_site_;  // by the subroutine entry's block id
 };
 
 }  // namespace
