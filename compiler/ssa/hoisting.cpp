@@ -51,6 +51,7 @@ void hoist_kill(IrInstruction& kill) {
   kill.rebuild(opcode, {condition.with_swizzle(condition.swizzle.filled_with_first()), float_literal(kill.unit(), 0)});
   header->predecessor()->append(kill);
   header->predecessor()->flags.set(BlockFlag::WRITES_KN);
+  kill.unit().compiler().retry.hoisted = true;
 }
 
 bool is_movable(const IrInstruction& instruction) {
@@ -149,6 +150,7 @@ void hoist(IrInstruction& instruction, DominatorChain& chain) {
   if (target.weight >= instruction.block()->weight) return;
   target.append(instruction);
   ++target.unit().statistics.hoisted_instructions;
+  target.unit().compiler().retry.hoisted = true;
   if (is_memory_or_fetch(instruction)) target.flags.set(BlockFlag::HAS_FETCH);
 }
 

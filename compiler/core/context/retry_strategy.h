@@ -1,5 +1,9 @@
 // What the compiler gives up, one thing at a time, when a program does not fit the hardware. The switches outlast an
 // attempt, so each retry is more modest than the one before it.
+//
+// An attempt is a function of the tokens and the switches alone. The passes note where the last attempt went by a
+// switch that a later rung turns; a rung that turns only switches that the last attempt never went by would repeat
+// it, so its answer is known: that attempt is counted, and not run.
 #pragma once
 
 #include "compiler/core/support/fatal.h"
@@ -27,9 +31,16 @@ struct RetryStrategy {
   int unroll_limit = 0;            // After the first attempt, a loop whose trips x body exceed this stays a loop.
   int largest_unroll_product = 0;  // The largest trips x body that this attempt has unrolled.
 
+  // Where this attempt went by a switch: each is true once an answer would have differed with the switch turned.
+  bool hoisted = false;                 // Hoisting moved an instruction.
+  bool declined_pressure_mode = false;  // The scheduler saved cycles in some block.
+  bool went_by_call_inlining = false;   // The reader inlined a call or ended the main program, or unrolling asked.
+
  private:
+  bool give_up_something(ErrorCode error, bool target_spills);
   bool save_registers(bool target_spills);
   bool shorten_program();
+  bool would_repeat(const RetryStrategy& last) const;
 };
 
 }  // namespace tessu::compiler

@@ -115,7 +115,7 @@ InputTokenReader::Verdict InputTokenReader::process_current() {
     case Op::JUMP_OUT_OF_IFS: skipping_ = true; return Verdict::DELIVER;
     case Op::END_SUBROUTINE: return end_subroutine();
     case Op::SUBROUTINE: return end_function(Verdict::DELIVER);
-    case Op::END_MAIN: return end_function(inlines_calls_ ? Verdict::END : Verdict::DELIVER);
+    case Op::END_MAIN: return end_function(inlines_calls() ? Verdict::END : Verdict::DELIVER);
     case Op::END: return end_function(Verdict::END);
     case Op::STOP_INLINING: inlines_calls_ = false; return Verdict::SWALLOW;
     case Op::END_INLINED_CALL: return Verdict::SWALLOW;  // Only the reader knows where one ends.
@@ -196,9 +196,14 @@ InputTokenReader::Verdict InputTokenReader::jump_in_loop() {
   return Verdict::SWALLOW;
 }
 
+bool InputTokenReader::inlines_calls() const {
+  unit_->compiler().retry.went_by_call_inlining |= inlines_calls_;
+  return inlines_calls_;
+}
+
 InputTokenReader::Verdict InputTokenReader::call() {
   if (call_depth_ == il::MAX_CALL_DEPTH) return Verdict::SWALLOW;
-  if (!inlines_calls_) return Verdict::DELIVER;
+  if (!inlines_calls()) return Verdict::DELIVER;
 
   Construct& construct = open_.push_back({Construct::Kind::INLINED_CALL});
   construct.label = FUNCTION_END_LABEL + ++inlined_calls_;
@@ -242,7 +247,7 @@ InputTokenReader::Verdict InputTokenReader::return_from_function() {
 }
 
 InputTokenReader::Verdict InputTokenReader::end_subroutine() {
-  if (call_depth_ == 0 && !inlines_calls_) return end_function(Verdict::DELIVER);
+  if (call_depth_ == 0 && !inlines_calls()) return end_function(Verdict::DELIVER);
   if (open_.empty() || open_.back().kind != Construct::Kind::INLINED_CALL) reject();
 
   const Construct call = open_.take_last();

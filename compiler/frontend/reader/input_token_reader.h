@@ -59,6 +59,8 @@ class InputTokenReader {
   Verdict close_if();
   Verdict close_loop();
   Verdict jump_in_loop();
+  // Whether calls are inlined, noting that the attempt went by the switch.
+  bool inlines_calls() const;
   Verdict call();
   Verdict return_from_function();
   Verdict end_subroutine();

@@ -152,7 +152,10 @@ void LoopIndexUses::substitute_output(IrInstruction& writer, int number) {
 }
 
 bool subroutines_may_read_loop_index(const ShaderUnit& unit) {
-  return unit.has(UnitFlag::INDEX_OUTSIDE_LOOP) && !unit.compiler().retry.call_inlining;
+  RetryStrategy& retry = unit.compiler().retry;
+  if (!unit.has(UnitFlag::INDEX_OUTSIDE_LOOP)) return false;
+  retry.went_by_call_inlining |= retry.call_inlining;
+  return !retry.call_inlining;
 }
 
 void hand_index_to_enclosing_loop(LoopHeaderBlock& loop) {

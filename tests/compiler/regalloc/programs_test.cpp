@@ -85,12 +85,13 @@ TEST_F(RegisterPressure, ClimbsTheRetryLadderAndEndsWithItsCode) {
   EXPECT_GE(registers_used(unit()), 60);
   EXPECT_EQ(attempts.size(), 1u);
 
+  // In one block nothing can be hoisted, so the attempt without hoisting is known without being run.
   attempts.clear();
   EXPECT_EQ(compile_until(Pass::ALLOCATE_REGISTERS, assemble(crowded_program(70))), ErrorCode::OUT_OF_REGISTERS);
-  ASSERT_GE(attempts.size(), 3u);
+  ASSERT_EQ(attempts.size(), 2u);
   EXPECT_EQ(attempts[0], std::pair(true, false));
-  EXPECT_EQ(attempts[1], std::pair(false, false));
-  EXPECT_EQ(attempts[2], std::pair(false, true));
+  EXPECT_EQ(attempts[1], std::pair(false, true));
+  EXPECT_GE(shader_compiler().retry.attempt, 3);
 }
 
 }  // namespace

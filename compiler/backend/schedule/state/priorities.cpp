@@ -117,6 +117,7 @@ void compute_schedule_priorities(SchedulerState& state) {
   const int budget = state.model.height_budget();
   state.height_within_budget = budget >= state.tallest_height;
   state.pressure_mode = state.model.prefer_pressure_mode(census.widest_level(), state.tallest_height, budget);
+  if (!state.pressure_mode) state.unit.compiler().retry.declined_pressure_mode = true;
   state.phase.fetch_limit = fetch_clause_limit(state, census);
 }
 

@@ -29,20 +29,32 @@ std::string describe(const RetryStrategy& retry) {
   return text;
 }
 
+// What an attempt went by, as the passes would note it.
+struct SwitchesGoneBy {
+  bool hoisting = true;
+  bool pressure_mode = true;
+  bool call_inlining = true;
+};
+
 class AttemptTest : public testing::Test, protected TestCompiler {
  protected:
   using Attempts = std::vector<std::string>;
 
-  // Every attempt unrolls the loops that it may, and then fails.
-  Attempts attempts_failing_with(ErrorCode error, std::vector<int> loop_products = {}) {
+  // Every attempt unrolls the loops that it may (the first is held to no limit), goes by the switches, and then fails.
+  Attempts attempts_failing_with(ErrorCode error, std::vector<int> loop_products = {}, SwitchesGoneBy gone_by = {}) {
     Attempts attempts;
     after_pass = [&](Pass pass, ShaderUnit& unit) {
       if (pass != FAILING_PASS) return;
       RetryStrategy& retry = unit.compiler().retry;
       attempts.push_back(describe(retry));
       for (int product : loop_products) {
-        if (product <= retry.unroll_limit) retry.largest_unroll_product = max(retry.largest_unroll_product, product);
+        if (retry.attempt == 0 || product <= retry.unroll_limit) {
+          retry.largest_unroll_product = max(retry.largest_unroll_product, product);
+        }
       }
+      retry.hoisted = gone_by.hoisting;
+      retry.declined_pressure_mode = gone_by.pressure_mode;
+      retry.went_by_call_inlining = gone_by.call_inlining;
       unit.abort(error);
     };
     EXPECT_EQ(compile(assemble(VERTEX_PROGRAM)), error);
@@ -109,6 +121,33 @@ TEST_F(AttemptTest, OtherErrorsHaveTheirOwnFallbacksOrNone) {
   EXPECT_EQ(attempts_failing_with(ErrorCode::NESTING_TOO_DEEP), Attempts{first});
 }
 
+// Such an attempt would run as the one before it did, and fail as it did. It still counts towards the limit.
+TEST_F(AttemptTest, AnAttemptThatTheSwitchesGoneByWouldRepeatIsCountedAndNotRun) {
+  const std::string first = "unroll 512 hoist inline literals";
+  const struct {
+    SwitchesGoneBy gone_by;
+    int attempt_limit;
+    Attempts expected;
+  } cases[] = {
+      {{false, false, false}, 32, {first}},
+      {{true, false, false}, 32, {first, "unroll 512 inline literals"}},
+      {{false, true, false}, 32, {first, "unroll 512 force inline literals"}},
+      {{false, false, true}, 32, {first, "unroll 512 force literals"}},
+      {{false, false, true}, 3, {first, "unroll 512 force literals"}},
+      {{false, false, true}, 2, {first}},
+      {{true, false, true}, 3, {first, "unroll 512 inline literals", "unroll 512 force literals"}},
+  };
+  for (const auto& row : cases) {
+    before_attempt = [&](ShaderCompiler& compiler) { compiler.limits.max_compile_attempts = row.attempt_limit; };
+    EXPECT_EQ(attempts_failing_with(ErrorCode::OUT_OF_REGISTERS, {}, row.gone_by), row.expected) << row.attempt_limit;
+  }
+
+  // A first retry holds unrolling to the limit, which this one's loop passes.
+  before_attempt = nullptr;
+  EXPECT_EQ(attempts_failing_with(ErrorCode::OUT_OF_REGISTERS, {600}, {false, false, false}),
+            (Attempts{first, "unroll 512 inline literals"}));
+}
+
 TEST_F(AttemptTest, RetriesAreBounded) {
   std::vector<int> loops;
   for (int product = 1; product <= 100; ++product) loops.push_back(product);
@@ -125,6 +164,7 @@ TEST_F(AttemptTest, ARetryStartsFromACleanResultAndTarget) {
     result.literal_constants().count = 4;
     mark_float_constant_used(result, 5);
     target().declare_interface_register(unit.kind, {});
+    unit.compiler().retry.hoisted = true;  // so that the retry is run
     unit.abort(ErrorCode::OUT_OF_REGISTERS);
   };
   ASSERT_EQ(compile_until(FAILING_PASS, assemble(VERTEX_PROGRAM)), ErrorCode::NONE);
