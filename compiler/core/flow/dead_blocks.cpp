@@ -101,6 +101,8 @@ void remove_subroutine(SubrEntryBlock& subroutine) {
 }
 
 void remove_uncalled_subroutines(ShaderUnit& unit) {
+  // The list holds every subroutine's entry, and a program without subroutines need not be walked for calls.
+  if (unit.subroutine_entries.empty()) return;
   const int reached = unit.new_visit();
   PtrVector<Block> work(unit.scratch(), 1, &unit.entry());
   while (!work.empty()) {
