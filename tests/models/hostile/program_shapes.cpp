@@ -58,6 +58,11 @@ std::string pixels(int repeats) {
          "mov colour, r0";
 }
 
+// Ifs one after another that each hold only a kill, all on the same test.
+std::string kills(int repeats) {
+  return "ps; dcl_pixel t0; mov r0, t0;" + repeated("if_lt t0.x, c0.x; kill t0; endif;", repeats) + "mov colour, r0";
+}
+
 // A sum of samples from every sampler in turn.
 std::string pixel_samples(int repeats) {
   const auto sampler = [](int k) { return k == 0 ? std::string() : "(" + std::to_string(k) + ")"; };
@@ -164,6 +169,12 @@ std::string loops(int repeats) {
          "mov position, r0";
 }
 
+// Loops nested inside one another, with one instruction at the heart of the nest.
+std::string nested_loops(int repeats) {
+  return "ps; dcl_pixel t0; def i0, 255, 0, 1, 0; mov r0, t0;" + repeated("loop;", repeats) +
+         "mad r0, r0.yzwx, t0, c0;" + repeated("endloop;", repeats) + "mov colour, r0";
+}
+
 // Values that a loop hands round, each to the one before it, so that the copies on its back edge wait on one another
 // in a chain as long as the loop has values.
 std::string handed_round(int repeats) {
@@ -185,6 +196,7 @@ const ProgramShape PROGRAM_SHAPES[] = {
     {"add_chains", add_chains},
     {"pixel_adds", pixel_adds},
     {"pixels", pixels},
+    {"kills", kills},
     {"pixel_samples", pixel_samples},
     {"calls", calls},
     {"chains", chains},
@@ -196,6 +208,7 @@ const ProgramShape PROGRAM_SHAPES[] = {
     {"counted_loops", counted_loops},
     {"breaks", breaks},
     {"loops", loops},
+    {"nested_loops", nested_loops},
     {"handed_round", handed_round},
 };
 const size_t PROGRAM_SHAPE_COUNT = std::size(PROGRAM_SHAPES);
