@@ -82,7 +82,7 @@ IrInstruction::IrInstruction(ShaderUnit& unit, Opcode opcode)
   flags.set(InstructionFlag::ROOT, info_->has(OpcodeInfo::ROOT) || info_->has(OpcodeInfo::UNLISTED_ROOT));
   // The exports of a geometry program are reached through the chain of its emits.
   const bool chained = unit.kind == ShaderKind::GEOMETRY && is_export_instruction(*this);
-  if (info_->has(OpcodeInfo::ROOT) && !chained) unit.roots_.push_back(this);
+  if (info_->has(OpcodeInfo::ROOT) && !chained) unit.roots_.add(*this);
 
   setup_instruction(*this);
   note_contents(unit, *this);
@@ -257,7 +257,7 @@ IrInstruction& IrInstruction::clone() const {
   for (int i : all_source_indices()) twin.set_source(i, source(i));
   twin.copy_attributes(*this);
 
-  if (is_root() && unit_->roots_.contains(const_cast<IrInstruction*>(this))) unit_->add_root(twin);
+  if (is_root() && unit_->roots_.contains(*this)) unit_->add_root(twin);
   if (!is_root()) unit_->remove_root(twin);
   twin.flags = flags | InstructionFlag::LIVE;
   twin.has_destination = has_destination;

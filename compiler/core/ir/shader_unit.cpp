@@ -47,13 +47,13 @@ IrInstruction& ShaderUnit::new_instruction(Opcode opcode, const Destination& des
 
 void ShaderUnit::add_root(IrInstruction& instruction) {
   instruction.flags.set(InstructionFlag::ROOT);
-  roots_.push_unique(&instruction);
+  roots_.add(instruction);
 }
 
 // An instruction that is a root by its opcode alone is not on the list, and stays a root. One on the list always has
 // the flag, so the search of the list is left to those that do.
 void ShaderUnit::remove_root(IrInstruction& instruction) {
-  if (instruction.is_root() && roots_.remove(&instruction)) instruction.flags.clear(InstructionFlag::ROOT);
+  if (instruction.is_root() && roots_.remove(instruction)) instruction.flags.clear(InstructionFlag::ROOT);
 }
 
 void ShaderUnit::pin(IrInstruction& instruction) {

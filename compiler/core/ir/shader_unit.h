@@ -7,6 +7,7 @@
 #include "compiler/core/ir/dominator_numbering.h"
 #include "compiler/core/ir/physical_registers.h"
 #include "compiler/core/ir/register_table.h"
+#include "compiler/core/ir/root_list.h"
 #include "compiler/core/ir/stage_layout.h"
 #include "compiler/core/operands/register_range.h"
 #include "compiler/core/target/target_description.h"
@@ -187,10 +188,10 @@ class ShaderUnit {
   int instruction_id_count() const { return instruction_ids_; }
   int block_id_count() const { return block_ids_; }
 
-  const PtrVector<IrInstruction>& roots() const { return roots_; }
+  const PtrVector<IrInstruction>& roots() const { return roots_.list(); }
   void add_root(IrInstruction& instruction);
   void remove_root(IrInstruction& instruction);
-  void swap_roots(int i, int j) { std::swap(roots_[i], roots_[j]); }
+  void swap_roots(int i, int j) { roots_.swap(i, j); }
   void pin(IrInstruction& instruction);
 
   // Blocks.
@@ -256,7 +257,7 @@ class ShaderUnit {
   List<Block> blocks_;
   EntryBlock* entry_ = nullptr;
   Block* exit_ = nullptr;
-  PtrVector<IrInstruction> roots_;
+  RootList roots_;
   int instruction_ids_ = 0;
   int block_ids_ = 0;
   int visits_ = 0;
