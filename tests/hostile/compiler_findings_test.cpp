@@ -128,14 +128,15 @@ TEST(CompilerExtremes, EndInTime) {
   std::vector<std::string> programs;
   for (const std::string& body : bodies) programs.push_back(start + body + finish);
   // Programs that each pass once took the square of, or more: adds of values that many adds read, ifs with a fetch
-  // and a kill, calls of many subroutines and of one, returns, breaks, decided ifs, counted loops and values that a
-  // loop hands round.
+  // and a kill, calls of many subroutines and of one, returns, breaks, decided ifs, counted loops, a deep nest of
+  // loops and values that a loop hands round.
   const struct {
     const char* name;
     int repeats;
-  } shapes[] = {{"adds", 8},           {"add_chains", 64},  {"pixel_adds", 256},    {"pixels", 512},
-                {"pixel_samples", 64}, {"calls", 200},      {"calls_of_one", 200},  {"returns", 300},
-                {"breaks", 400},       {"else_chain", 400}, {"counted_loops", 400}, {"handed_round", 1000}};
+  } shapes[] = {{"adds", 8},           {"add_chains", 64},    {"pixel_adds", 256},    {"pixels", 512},
+                {"pixel_samples", 64}, {"calls", 200},        {"calls_of_one", 200},  {"returns", 300},
+                {"breaks", 400},       {"else_chain", 400},   {"counted_loops", 400}, {"kills", 256},
+                {"nested_loops", 800}, {"handed_round", 1000}};
   for (const auto& [name, repeats] : shapes) programs.push_back(find_shape(name)->text(repeats));
   for (const std::string& program : programs) {
     CompileCase compile{assemble(program)};
@@ -175,12 +176,13 @@ TEST(CompilerExtremes, EndInTime) {
 // Liveness once kept what was live in every block for every value, and united what every block wrote for each
 // subroutine: the memory grew with the square of the program, and the time with its cube. Sums of a pixel program's
 // inputs make one shared sum after another that takes over the readers of the one before, and each once copied them.
+// Unrolling once listed the body of every loop of a nest afresh, which held the square of the nest's depth.
 TEST(CompilerExtremes, HoldWhatTheProgramNeeds) {
   constexpr size_t MOST_GROWTH_PER_DOUBLING_IN_TENTHS = 25;
   const struct {
     const char* name;
     int repeats;
-  } shapes[] = {{"calls", 400}, {"nested_ifs", 400}, {"calls_of_one", 500}, {"pixel_adds", 500}};
+  } shapes[] = {{"calls", 400}, {"nested_ifs", 400}, {"calls_of_one", 500}, {"pixel_adds", 500}, {"nested_loops", 400}};
   for (const auto& [name, repeats] : shapes) {
     const ProgramShape& shape = *find_shape(name);
     const size_t smaller = measure_compile({assemble(shape.text(repeats))}).peak_bytes;

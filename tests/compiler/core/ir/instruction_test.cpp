@@ -98,6 +98,39 @@ TEST_F(InstructionTest, OnlyARootOnTheListLosesItsMarkWhenTakenOff) {
   EXPECT_FALSE(unit().roots().contains(&listed));
 }
 
+// Dead-code elimination and the walks of the combiner read the roots in the order in which they came.
+TEST_F(InstructionTest, RootsKeepTheirOrderAsOthersComeAndGo) {
+  const auto root = [&]() -> IrInstruction& {
+    IrInstruction& move = add(Opcode::MOVE, ALL_LANES, {input(0)});
+    unit().add_root(move);
+    return move;
+  };
+  const auto listed = [&] { return std::vector<IrInstruction*>(unit().roots().begin(), unit().roots().end()); };
+  const std::vector<IrInstruction*> before = listed();
+  IrInstruction &a = root(), &b = root(), &c = root(), &d = root();
+  const auto expect = [&](std::vector<IrInstruction*> added) {
+    added.insert(added.begin(), before.begin(), before.end());
+    EXPECT_EQ(listed(), added);
+  };
+
+  unit().remove_root(b);
+  unit().remove_root(d);
+  unit().add_root(a);
+  expect({&a, &c});
+  unit().add_root(b);
+  unit().remove_root(a);
+  expect({&c, &b});
+  unit().remove_root(c);
+  const int last = unit().roots().size() - 1;
+  unit().add_root(d);
+  unit().swap_roots(last, last + 1);
+  expect({&d, &b});
+  unit().remove_root(d);
+  expect({&b});
+  EXPECT_TRUE(unit().roots().contains(&b));
+  EXPECT_FALSE(d.is_root());
+}
+
 // Dominance within a block follows the list, however often the same place takes an instruction or one moves.
 TEST_F(InstructionTest, TheOrderInABlockFollowsEveryInsertionAndMove) {
   IrInstruction& first = add(Opcode::MOVE, ALL_LANES, {input(0)});
