@@ -17,7 +17,7 @@ namespace tessu::compiler {
 // through the loop while the loop is at hand, rather than on another sweep over the whole program.
 class NeededRegisters::Solver {
  public:
-  Solver(ShaderUnit& unit, PairMap<uint8_t>& needed_at_start)
+  Solver(ShaderUnit& unit, NibbleTable& needed_at_start)
       : unit_(unit),
         needed_at_start_(needed_at_start),
         by_position_(unit.scratch()),
@@ -119,10 +119,9 @@ class NeededRegisters::Solver {
     for (const IrInstruction& instruction : block.instructions_reversed()) step(instruction, whole);
 
     for (const int number : touched_) {
-      const Lanes added = Lanes::from_bits(lanes_[number]) - Lanes::from_bits(needed_at_start_.get(block.id(), number));
+      const Lanes added = Lanes::from_bits(needed_at_start_.unite(block.id(), number, lanes_[number]));
       lanes_[number] = 0;
       if (added.empty()) continue;
-      needed_at_start_.at(block.id(), number) |= added.bits();
       // The edges into a subroutine only chain the subroutines together: its calls hand it its values.
       if (block.is_subroutine_entry()) continue;
       for (const Block* predecessor : block.predecessors) add_pending(*predecessor, number, added);
@@ -171,7 +170,7 @@ class NeededRegisters::Solver {
   }
 
   ShaderUnit& unit_;
-  PairMap<uint8_t>& needed_at_start_;
+  NibbleTable& needed_at_start_;
   PtrVector<Block> by_position_;  // the block list backwards
   Vector<int> position_;          // by block id
   Vector<Pending*> pending_;      // by block id
@@ -183,7 +182,8 @@ class NeededRegisters::Solver {
   const int held_;
 };
 
-NeededRegisters::NeededRegisters(ShaderUnit& unit) : needed_at_start_(unit.scratch()) {
+NeededRegisters::NeededRegisters(ShaderUnit& unit)
+    : needed_at_start_(unit.scratch(), unit.block_id_count(), unit.registers.temporary_number_count()) {
   Solver(unit, needed_at_start_).solve();
 }
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "compiler/core/ir/shader_unit.h"
-#include "compiler/core/support/pair_map.h"
+#include "compiler/core/support/nibble_table.h"
 
 namespace tessu::compiler {
 
@@ -32,7 +32,7 @@ class NeededRegisters {
   class Solver;
 
   // By block id and temporary number: the channels needed, for the pairs where some are.
-  PairMap<uint8_t> needed_at_start_;
+  NibbleTable needed_at_start_;
 };
 
 }  // namespace tessu::compiler
