@@ -13,19 +13,25 @@ namespace tessu::compiler {
 // that one addition makes needed are those that it alone would. The work follows the additions, not the blocks times
 // the registers, and so does the memory: a block keeps only the channels needed at its start.
 //
+// Only the joins of dominance frontiers are asked about, and most blocks of a large program are none. Those keep
+// nothing: they pass on all that they are handed, and the next block up that keeps tells what of it is new. For that
+// to end, every cycle holds a block that keeps: one whose predecessor does not come before it in the block list.
+//
 // Of the blocks with something new, the lowest position goes first: what comes round a loop's back edge is carried
 // through the loop while the loop is at hand, rather than on another sweep over the whole program.
 class NeededRegisters::Solver {
  public:
-  Solver(ShaderUnit& unit, NibbleTable& needed_at_start)
+  Solver(ShaderUnit& unit, NibbleTable& needed_at_start, BitSet& keeps)
       : unit_(unit),
         needed_at_start_(needed_at_start),
+        keeps_(keeps),
         by_position_(unit.scratch()),
         position_(unit.scratch(), unit.block_id_count()),
         pending_(unit.scratch(), unit.block_id_count()),
         dirty_(unit.scratch()),
         lanes_(unit.scratch(), unit.registers.temporary_number_count()),
         touched_(unit.scratch()),
+        added_(unit.scratch()),
         held_(unit.new_visit()) {
     for (Block& block : unit.blocks()) by_position_.push_back(&block);
     for (int i = 0, j = by_position_.size() - 1; i < j; ++i, --j) std::swap(by_position_[i], by_position_[j]);
@@ -33,10 +39,14 @@ class NeededRegisters::Solver {
     for (int position = 0; position < by_position_.size(); ++position) {
       Block& block = *by_position_[position];
       position_[block.id()] = position;
+      for (const Block* join : block.dominance_frontier) keeps_.set(join->id());
       for (const IrInstruction& instruction : block.instructions()) mark_held_by_readers(instruction);
       mark_held_by_block(block);
     }
     for (Block* block : by_position_) {
+      for (const Block* predecessor : block->predecessors) {
+        if (position_[predecessor->id()] <= position_[block->id()]) keeps_.set(block->id());
+      }
       if (const SubrEntryBlock* subroutine = block->as<SubrEntryBlock>()) note_values_across_calls(*subroutine);
     }
   }
@@ -50,12 +60,17 @@ class NeededRegisters::Solver {
   }
 
  private:
-  // Channels of a temporary that have become needed at the end of a block.
+  // Channels of temporaries that have become needed at the end of a block, a temporary's number and its lanes in a
+  // word, some at a time: a block takes as many as its successors added, and they are read back in one sweep.
   struct Pending {
-    int number;
-    Lanes lanes;
+    static constexpr int CAPACITY = 13;
     Pending* next;
+    int count;
+    uint32_t entries[CAPACITY];
   };
+  static uint32_t entry(int number, Lanes lanes) { return static_cast<uint32_t>(number) << LANE_COUNT | lanes.bits(); }
+  static int number_of(uint32_t entry) { return static_cast<int>(entry >> LANE_COUNT); }
+  static Lanes lanes_of(uint32_t entry) { return Lanes::from_bits(entry & ALL_LANES.bits()); }
 
   // The temporary number of a register whose need is followed, or -1.
   int followed(const Register* reg) const { return reg && follows_need(*reg) ? reg->temporary_number : -1; }
@@ -99,34 +114,54 @@ class NeededRegisters::Solver {
   }
 
   void add_pending(const Block& block, int number, Lanes lanes) {
+    const uint32_t added = entry(number, lanes);
+    add_pending(block, &added, 1);
+  }
+  void add_pending(const Block& block, const uint32_t* entries, int count) {
     Pending*& head = pending_[block.id()];
-    Pending* const pending = spare_ ? std::exchange(spare_, spare_->next) : &unit_.scratch().make<Pending>();
-    *pending = Pending{number, lanes, head};
-    head = pending;
-    dirty_.set(position_[block.id()]);
-    lowest_dirty_ = std::min(lowest_dirty_, position_[block.id()]);
+    if (count == 0) return;
+    if (!head) {
+      dirty_.set(position_[block.id()]);
+      lowest_dirty_ = std::min(lowest_dirty_, position_[block.id()]);
+    }
+    for (const uint32_t* const end = entries + count; entries != end;) {
+      if (!head || head->count == Pending::CAPACITY) {
+        Pending* const pending = spare_ ? std::exchange(spare_, spare_->next) : &unit_.scratch().make<Pending>();
+        pending->next = head;
+        pending->count = 0;
+        head = pending;
+      }
+      const int taken = std::min(static_cast<int>(end - entries), Pending::CAPACITY - head->count);
+      std::copy(entries, entries + taken, head->entries + head->count);
+      head->count += taken;
+      entries += taken;
+    }
   }
 
   // The first time, with all that the block needs whatever is needed after it.
   void carry_through(Block& block, bool whole) {
     dirty_.reset(position_[block.id()]);
     for (Pending* pending = std::exchange(pending_[block.id()], nullptr); pending;) {
-      need(pending->number, pending->lanes);
+      for (int i = 0; i < pending->count; ++i) need(number_of(pending->entries[i]), lanes_of(pending->entries[i]));
       Pending* const next = std::exchange(pending->next, spare_);
       spare_ = pending;
       pending = next;
     }
     for (const IrInstruction& instruction : block.instructions_reversed()) step(instruction, whole);
 
+    const bool keeps = keeps_.test(block.id());
     for (const int number : touched_) {
-      const Lanes added = Lanes::from_bits(needed_at_start_.unite(block.id(), number, lanes_[number]));
+      const Lanes added =
+          Lanes::from_bits(keeps ? needed_at_start_.unite(block.id(), number, lanes_[number]) : lanes_[number]);
       lanes_[number] = 0;
-      if (added.empty()) continue;
-      // The edges into a subroutine only chain the subroutines together: its calls hand it its values.
-      if (block.is_subroutine_entry()) continue;
-      for (const Block* predecessor : block.predecessors) add_pending(*predecessor, number, added);
+      if (!added.empty()) added_.push_back(entry(number, added));
     }
     touched_.clear();
+    // The edges into a subroutine only chain the subroutines together: its calls hand it its values.
+    if (!block.is_subroutine_entry()) {
+      for (const Block* predecessor : block.predecessors) add_pending(*predecessor, added_.begin(), added_.size());
+    }
+    added_.clear();
   }
 
   void need(int number, Lanes lanes) {
@@ -171,6 +206,7 @@ class NeededRegisters::Solver {
 
   ShaderUnit& unit_;
   NibbleTable& needed_at_start_;
+  BitSet& keeps_;                 // by block id: blocks that keep what they need at their start
   PtrVector<Block> by_position_;  // the block list backwards
   Vector<int> position_;          // by block id
   Vector<Pending*> pending_;      // by block id
@@ -179,12 +215,14 @@ class NeededRegisters::Solver {
   int lowest_dirty_ = 0;          // no block below it has anything pending
   Vector<uint8_t> lanes_;         // by temporary number: what is needed at the instruction being stepped over
   Vector<int> touched_;           // the numbers that lanes_ holds
+  Vector<uint32_t> added_;        // what the block being carried through needs at its start and did not before
   const int held_;
 };
 
 NeededRegisters::NeededRegisters(ShaderUnit& unit)
-    : needed_at_start_(unit.scratch(), unit.block_id_count(), unit.registers.temporary_number_count()) {
-  Solver(unit, needed_at_start_).solve();
+    : needed_at_start_(unit.scratch(), unit.block_id_count(), unit.registers.temporary_number_count()),
+      keeps_(unit.scratch(), unit.block_id_count()) {
+  Solver(unit, needed_at_start_, keeps_).solve();
 }
 
 }  // namespace tessu::compiler

@@ -6,6 +6,8 @@
 // needed everywhere, and so is all that a write to it reads.
 #pragma once
 
+#include <cassert>
+
 #include "compiler/core/ir/shader_unit.h"
 #include "compiler/core/support/nibble_table.h"
 
@@ -20,11 +22,12 @@ inline bool follows_need(const Register& reg) {
 
 class NeededRegisters {
  public:
-  // Before renaming, with the values across calls defined.
+  // Before renaming, with the values across calls defined and the dominance frontiers found.
   explicit NeededRegisters(ShaderUnit& unit);
 
-  // Whether some channel of the register is needed where the block starts.
+  // Whether some channel of the register is needed where the block starts, for a join of some dominance frontier.
   bool at_start(const Block& block, const Register& reg) const {
+    assert(keeps_.test(block.id()));
     return !follows_need(reg) || needed_at_start_.get(block.id(), reg.temporary_number) != 0;
   }
 
@@ -33,6 +36,7 @@ class NeededRegisters {
 
   // By block id and temporary number: the channels needed, for the pairs where some are.
   NibbleTable needed_at_start_;
+  BitSet keeps_;  // by block id: where needed_at_start_ is kept
 };
 
 }  // namespace tessu::compiler
