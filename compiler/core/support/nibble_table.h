@@ -1,9 +1,10 @@
 // Four bits for each pair of a row and a column, such as a block's id and a value's number, in an arena. A row keeps
 // its pairs in a table of its own, open addressing with linear probing, never more than half full. A row that holds
-// many pairs also keeps a bit for each column, set where all four bits are: those pairs leave its table, which holds
-// only the others. A row turns so as soon as the tables that it outgrew would take a part of the room of those bits.
-// So the whole grows with the pairs held where rows are sparse, and with a bit for each row and column where they are
-// dense, and a row's pairs sit together, where a table of all the pairs would spread them over all of its memory.
+// many pairs also keeps a bit for each column, set where all four bits are: those pairs leave its table when it next
+// grows, and the table holds the others. A row turns so as soon as the tables that it outgrew would take a part of the
+// room of those bits. So the whole grows with the pairs held where rows are sparse, and with a bit for each row and
+// column where they are dense, and a row's pairs sit together, where a table of all the pairs would spread them over
+// all of its memory.
 #pragma once
 
 #include <cassert>
@@ -48,8 +49,6 @@ class NibbleTable {
     }
     const unsigned added = bits & ~*slot;
     *slot |= added;
-    // The slot stays until the table next grows, but the bit answers for it.
-    if (held.full && (*slot & ALL_BITS) == ALL_BITS) set_full(held, column);
     return added;
   }
 
