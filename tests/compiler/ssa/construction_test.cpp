@@ -414,5 +414,24 @@ TEST(SsaConstructionCost, HoldsMemoryInProportionToTheProgram) {
   }
 }
 
+// Values that every block of a long run of ifs passes on, as the copies of a subroutine inlined many deep do. What
+// it keeps of each block took tens of bytes for each of those values there, many times the program itself.
+TEST(SsaConstructionCost, HoldsLittleForTheValuesThatManyBlocksPassOn) {
+  constexpr int VALUES = 200, IFS = 300;
+  constexpr size_t MOST_GROWTH_OVER_THE_PROGRAM = 3;
+  std::string text = "vs; dcl_vertex v0;";
+  for (int k = 0; k < VALUES; ++k) text += "mul r" + std::to_string(k) + ", v0, c" + std::to_string(k) + ";";
+  text += repeated("if_lt v0.x, c0.x; mov r" + std::to_string(VALUES) + ", v0; endif;", IFS);
+  for (int k = 1; k <= VALUES; ++k) text += "add r0, r0, r" + std::to_string(k) + ";";
+  text += "mov position, r0";
+  const auto peak = [&](Pass last) {
+    TestCompiler compiler;
+    EXPECT_EQ(compiler.compile_until(last, assemble(text)), ErrorCode::NONE);
+    return compiler.host.peak_bytes();
+  };
+  const size_t program = peak(Pass::BUILD_IR), built = peak(Pass::BUILD_SSA);
+  EXPECT_LE(built, program * MOST_GROWTH_OVER_THE_PROGRAM);
+}
+
 }  // namespace
 }  // namespace tessu::test

@@ -9,6 +9,7 @@
 #include "compiler/core/support/bit_set.h"
 #include "compiler/core/support/hash_set.h"
 #include "compiler/core/support/list.h"
+#include "compiler/core/support/nibble_table.h"
 #include "compiler/core/support/pair_map.h"
 #include "compiler/core/support/sparse_set.h"
 #include "tests/models/compiler/test_compiler.h"
@@ -102,6 +103,26 @@ TEST_F(SupportTest, APairMapAgreesWithAStandardMapAcrossGrowth) {
   EXPECT_EQ(map.size(), static_cast<int>(model.size()));
   for (const auto& [pair, value] : model) EXPECT_EQ(map.get(pair.first, pair.second), value);
   EXPECT_EQ(map.get(FIRSTS, FIRSTS), 0);
+}
+
+// Rows of a few pairs and rows of many, whose pairs gain their bits one at a time and all at once.
+TEST_F(SupportTest, ANibbleTableAgreesWithAStandardMapAsItsRowsFill) {
+  constexpr int ROWS = 40, COLUMNS = 100000, OFTEN = 64, ALL_BITS = 0xf;
+  std::map<std::pair<int, int>, unsigned> model;
+  NibbleTable table(arena, ROWS, COLUMNS);
+  Random random(3);
+  for (int step = 0; step < 40000; ++step) {
+    // The lower rows take most of the pairs, and a few columns come again and again.
+    const int row = random.below(1 + random.below(ROWS));
+    const int column = random.below(COLUMNS / (random.below(2) != 0 ? 1 : COLUMNS / OFTEN));
+    const unsigned bits = random.below(2) != 0 ? ALL_BITS : 1u << random.below(4);
+    unsigned& modelled = model[{row, column}];
+    ASSERT_EQ(table.get(row, column), modelled);
+    ASSERT_EQ(table.unite(row, column, bits), bits & ~modelled);
+    modelled |= bits;
+  }
+  for (const auto& [pair, bits] : model) EXPECT_EQ(table.get(pair.first, pair.second), bits);
+  EXPECT_EQ(table.unite(ROWS - 1, COLUMNS - 1, 0), 0u);
 }
 
 TEST(CursorTest, SurvivesDeletingAndMovingAndSeesInsertions) {
