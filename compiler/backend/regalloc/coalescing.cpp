@@ -178,8 +178,8 @@ class Coalescer {
   // is live out of the block. A read in the write's own group counts.
   bool meets_no_write(int value, int other, int merging, int into) {
     int steps = MAX_SEARCH_STEPS;
-    return write_lists_.all_of(value, [&](const GroupedWrite& write) {
-      if (state_.is_removed(*write.write)) return true;
+    const auto removed = [&](const GroupedWrite& write) { return state_.is_removed(*write.write); };
+    return write_lists_.all_of_dropping(value, removed, [&](const GroupedWrite& write) {
       const int copied = write.copied == NO_VALUE ? NO_VALUE : state_.find(write.copied);
       if (copied == other) return true;
       if ((copied == merging || copied == into) && goes_too(*write.write)) return true;

@@ -49,6 +49,25 @@ class JoinedLists {
     return true;
   }
 
+  // Likewise, but first takes out of the list, for good, each item that spent(item) answers has no more to say, so
+  // that a list which keeps such items is walked past each of them once.
+  template <typename Spent, typename Visitor>
+  bool all_of_dropping(int value, Spent spent, Visitor visit) {
+    List& list = lists_[value];
+    int before = NO_ENTRY;
+    for (int entry = list.first; entry != NO_ENTRY;) {
+      const int next = entries_[entry].next;
+      if (spent(entries_[entry].item)) {
+        unlink(list, before, entry);
+      } else {
+        if (!visit(entries_[entry].item)) return false;
+        before = entry;
+      }
+      entry = next;
+    }
+    return true;
+  }
+
  private:
   static constexpr int NO_ENTRY = -1;
 
@@ -61,6 +80,13 @@ class JoinedLists {
     int last = NO_ENTRY;
     int count = 0;
   };
+
+  void unlink(List& list, int before, int entry) {
+    const int next = entries_[entry].next;
+    (before == NO_ENTRY ? list.first : entries_[before].next) = next;
+    if (list.last == entry) list.last = before;
+    --list.count;
+  }
 
   Vector<Entry> entries_;
   Vector<List> lists_;  // by value
