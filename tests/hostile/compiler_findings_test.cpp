@@ -201,5 +201,15 @@ TEST(CompilerExtremes, HoldAboutAByteForEachBlockThatAValueLivesAcross) {
   EXPECT_LE(cost.peak_bytes, MOST_BYTES);
 }
 
+// The ifs of a subroutine test temporaries of the compiler's own, each written in one lane. Each call site took a copy
+// of every one of them, and handed it round the program to the next call: 98 values for each of 385 calls here, and
+// 120 MB, where a compile that leaves them to the subroutine holds a fifth of that.
+TEST(CompilerExtremes, LeaveASubroutineItsOwnTemporaries) {
+  constexpr int REPEATS = 128;
+  constexpr size_t MOST_BYTES = size_t{40} << 20;
+  const CompileCost cost = measure_compile({assemble(find_shape("chains")->text(REPEATS))});
+  EXPECT_LE(cost.peak_bytes, MOST_BYTES);
+}
+
 }  // namespace
 }  // namespace tessu::test

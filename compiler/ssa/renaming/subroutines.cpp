@@ -17,7 +17,12 @@ struct Footprint {
 
 class CallSummaries {
  public:
-  explicit CallSummaries(ShaderUnit& unit) : unit_(unit), subroutines_(unit.scratch()), footprints_(unit.scratch()) {
+  explicit CallSummaries(ShaderUnit& unit)
+      : unit_(unit),
+        subroutines_(unit.scratch()),
+        footprints_(unit.scratch()),
+        homes_(unit.scratch(), unit.registers.serial_count()) {
+    for (const Block& block : unit.blocks()) find_homes(block);
     for (Block& block : unit.blocks()) scan(block);
     add_callees_to_callers();
   }
@@ -50,15 +55,33 @@ class CallSummaries {
     Footprint& footprint = footprint_of(*block.region);
     footprint.unfinished_calls += block.is_call_block();
     for (const IrInstruction& instruction : block.instructions()) {
-      for (const IrOperand& source : instruction.all_sources()) note(footprint.touched, source.value);
-      if (instruction.has_destination) note(footprint.written, instruction.dest.value);
+      for (const IrOperand& source : instruction.all_sources()) note(footprint.touched, source.value, *block.region);
+      if (instruction.has_destination) note(footprint.written, instruction.dest.value, *block.region);
     }
   }
 
-  // Inputs and constants are declared once and hold everywhere, unless the program writes to them.
-  void note(BitSet& registers, const Register* reg) const {
+  // Inputs and constants are declared once and hold everywhere, unless the program writes to them. A temporary of the
+  // compiler's own that only one subroutine names holds nothing before the subroutine writes it, for no caller can
+  // name it, and nothing after, for no caller reads it: a partial write of it merges with its unit's default value,
+  // as in the main program, not with what the last call left in it.
+  void note(BitSet& registers, const Register* reg, const Block& subroutine) const {
     if (!reg || !needs_phi(unit_, *reg) || (reg->is_input() && reg->definitions.size() <= 1)) return;
+    if (homes_[reg->serial] == &subroutine) return;
     registers.set(reg->serial);
+  }
+
+  // The region of each temporary that no program can name, when all that names it is in that one region.
+  void find_homes(const Block& block) {
+    const auto visit = [&](const Register* reg) {
+      if (!reg || reg->file != RegisterFile::R || reg->index >= 0) return;
+      const Block*& home = homes_[reg->serial];
+      if (home == nullptr) home = block.region;
+      if (home != block.region) home = &unit_.entry();  // named in two regions, it is no subroutine's own
+    };
+    for (const IrInstruction& instruction : block.instructions()) {
+      for (const IrOperand& source : instruction.all_sources()) visit(source.value);
+      if (instruction.has_destination) visit(instruction.dest.value);
+    }
   }
 
   void check_call(const CallBlock& call) const {
@@ -98,6 +121,7 @@ class CallSummaries {
   ShaderUnit& unit_;
   PtrVector<SubrEntryBlock> subroutines_;
   PtrVector<Footprint> footprints_;  // by the id of the entry block
+  Vector<const Block*> homes_;       // by serial
 };
 
 }  // namespace
