@@ -32,36 +32,72 @@ bool can_wait_for(const IrInstruction& instruction, const IfHeaderBlock& second)
   });
 }
 
-void move_to_top(Block& from, Block& to) {
-  inherit_content_flags(to, from);
+void move_instructions_to_top(Block& from, Block& to) {
   for (IrInstruction& instruction : from.instructions_reversed()) {
     instruction.is_phi() ? to.prepend(instruction) : to.insert_after_phis(instruction);
   }
 }
 
+void move_to_top(Block& from, Block& to) {
+  inherit_content_flags(to, from);
+  move_instructions_to_top(from, to);
+}
+
+// The arms of a run of ifs that join one into the next. Each merge would move all that the run has gathered into the
+// next arm, so the instructions wait and move once, into the last. Nothing in an arm is a user that the merges look at,
+// for the footers and the blocks between come after it, and so they see the same wherever it waits.
+class ArmRun {
+ public:
+  explicit ArmRun(ShaderUnit& unit) : arms_(unit.scratch()) {}
+
+  void join(Block& first, Block& second) {
+    inherit_content_flags(second, first);
+    if (arms_.empty() || arms_.back() != &first) {
+      finish();
+      arms_.push_back(&first);
+    }
+    arms_.push_back(&second);
+  }
+
+  // Moving each to the top of the last, from the latest back, leaves them in the order that merge by merge would.
+  void finish() {
+    if (arms_.empty()) return;
+    Block& last = *arms_.back();
+    for (int i = arms_.size() - 2; i >= 0; --i) move_instructions_to_top(*arms_[i], last);
+    arms_.clear();
+  }
+
+ private:
+  PtrVector<Block> arms_;
+};
+
 bool then_arm_comes_first(const IfHeaderBlock& header) { return header.footer->predecessor() == header.then_block; }
 
-void merge(IfHeaderBlock& first, IfHeaderBlock& second) {
+void merge(IfHeaderBlock& first, IfHeaderBlock& second, ArmRun& then_arms, ArmRun& else_arms) {
   if (then_arm_comes_first(first) != then_arm_comes_first(second)) {
     for (IrInstruction& phi : first.footer->phis()) phi.swap_sources(1, 2);
   }
   move_to_top(*second.predecessor(), *second.footer->successor());
   move_to_top(*first.footer, *second.footer);
-  move_to_top(*first.then_block, *second.then_block);
-  move_to_top(*first.else_block, *second.else_block);
+  then_arms.join(*first.then_block, *second.then_block);
+  else_arms.join(*first.else_block, *second.else_block);
 }
 
 }  // namespace
 
 void merge_equal_ifs(ShaderUnit& unit) {
+  ArmRun then_arms(unit);
+  ArmRun else_arms(unit);
   for (Block& block : unit.blocks()) {
     IfHeaderBlock* second = block.as<IfHeaderBlock>();
     IfHeaderBlock* first = second ? find_twin(*second) : nullptr;
     if (!first) continue;
     const auto can_wait = [&](const IrInstruction& instruction) { return can_wait_for(instruction, *second); };
     if (all_of(first->footer->instructions(), can_wait) && all_of(second->predecessor()->instructions(), can_wait))
-      merge(*first, *second);
+      merge(*first, *second, then_arms, else_arms);
   }
+  then_arms.finish();
+  else_arms.finish();
 }
 
 }  // namespace tessu::compiler

@@ -49,6 +49,12 @@ TEST_F(IfsTest, IfsAreConvertedMergedOrRemovedOnlyWhereThatIsSafeAndPays) {
        "c2; else;"
        "floor r2, c3; endif; add colour, r3, r2",
        1},
+      {"a run of equal ifs, each arm of which must end in the one that is left",
+       "mov r1, t1; mov r2, t0; mov r3, c3; mov r4, c4; if_gt t0.x, c0.x; mul r1, t1, c1; else; kill t1; endif;"
+       "fract r5, t0; if_gt t0.x, c0.x; mul r2, t1, c2; else; floor r2, c3; endif; if_gt t0.x, c0.x; kill t0; else;"
+       "fract r3, t1; endif; if_gt t0.x, c0.x; mul r4, t1, c5; else; add r4, t0, c6; endif; add r1, r1, r2;"
+       "add r3, r3, r4; add r1, r1, r5; add colour, r1, r3",
+       1},
       {"equal ifs of which the second needs the first",
        "mov r1, t1; if_gt t0.x, c0.x; mul r1, t1, c1; endif; if_gt t0.x, c0.x; mul r1, r1, c2; endif; mov colour, r1",
        2},
