@@ -69,6 +69,12 @@ const Finding FINDINGS[] = {
     // A label given twice names its first body, at which a call's search from the start of the program stops.
     {"ps; dcl_pixel diffuse0; dcl_pixel t0; dcl_pixel t1; dcl_pixel t2; mov r1, t2; call 1; mov r4, r1;"
      "mov colour0, r4; endmain; func 1; mov r1, t0; endfunc; func 1; endfunc; end"},
+    // A subroutine that calls itself around a loop that counts to two, inlined 32 deep into a pixel program that names
+    // its own i0: each copy's loop became a hardware loop with an integer constant of its own, taken from 31 down, and
+    // the last took i0, so that it ran the program's 255 passes.
+    {"ps; def i0, 255, 1, 2, 0; dcl_pixel t2; def c32, 0, 1, 2, 0.5; call 1; mov colour0, r0; endmain;"
+     "func 1; mov r7, c32; loop; breakif_ge r7, c32.z; mov r0, c2; add r7, r7, c32.y; endloop;"
+     "loop; sub r0, r0, t2; endloop; call 1; endfunc; end"},
 };
 
 // Valid programs that once did not compile. A compile that fails is no fault to the fuzzer, so these run here.

@@ -85,7 +85,13 @@ std::optional<int> GpuTarget::try_allocate_hardware_register(RegisterFile file) 
   if (!is_one_of(compiler_.result().shader_kind, ShaderKind::VERTEX, ShaderKind::PIXEL)) return {};
   switch (file) {
     case RegisterFile::K: return literal_window_.take();
-    case RegisterFile::KI: return loop_constants_.take();
+    case RegisterFile::KI: {
+      // The request's set says what the driver leaves free; an integer constant that the program names holds the
+      // program's own value, and a loop counted by it would run as many times as that says.
+      std::optional<int> number = loop_constants_.take();
+      while (number && !integer_constant_is_free(*number)) number = loop_constants_.take();
+      return number;
+    }
     case RegisterFile::KB: return branch_constants_.take();
     default: return {};
   }

@@ -239,6 +239,9 @@ class TargetDescription {
   // Makes both in the compiler's unit arena.
   virtual IssueModels create_issue_models() = 0;
 
+  // Whether the program leaves the integer constant to the compiler: it names none that it holds itself.
+  bool integer_constant_is_free(int number) const { return free_integers_.members.test(number); }
+
   ShaderCompiler& compiler_;
   const RegisterTypeMap* register_type_map_ = nullptr;
 
