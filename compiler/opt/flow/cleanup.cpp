@@ -22,9 +22,9 @@ PtrVector<IrInstruction> producers_of_controls(Block& header, const Block& end) 
 }
 
 // Erases what nothing reads and nothing needs for its effect, as dead-code elimination would, starting from the given
-// producers. Answers whether it erased any.
-bool erase_unread(PtrVector<IrInstruction>& work) {
-  bool erased = false;
+// producers. Answers the blocks that it erased from, each once.
+PtrVector<Block> erase_unread(ShaderUnit& unit, PtrVector<IrInstruction>& work) {
+  PtrVector<Block> emptier(unit.scratch());
   while (!work.empty()) {
     IrInstruction& instruction = *work.take_last();
     if (!instruction.is_live() || instruction.use_count() != 0 || has_effect(instruction) ||
@@ -34,10 +34,10 @@ bool erase_unread(PtrVector<IrInstruction>& work) {
     for (const IrOperand& source : instruction.all_sources()) {
       if (source.producer) work.push_back(source.producer);
     }
+    emptier.push_unique(instruction.block());
     instruction.erase();
-    erased = true;
   }
-  return erased;
+  return emptier;
 }
 
 // The region around the block, when it holds nothing but its own control any more.
@@ -47,24 +47,59 @@ Block* emptied_region_around(const Block& block) {
   return region_is_empty(*header, closing_footer_of(*header)) ? header : nullptr;
 }
 
+// The blocks that a sweep has gone past, which lie before the block that it is at. Code erased further on may empty a
+// region among them; the sweep goes back to it rather than leaving it, and a pass of dead-code elimination, to the next
+// sweep.
+class SweptBlocks {
+ public:
+  explicit SweptBlocks(ShaderUnit& unit) : unit_(unit), passed_(unit.scratch(), unit.block_id_count()) {}
+
+  void pass(const Block& block) {
+    if (block.id() < passed_.size()) passed_.set(block.id());
+  }
+
+  // Where the sweep goes on from the given block: the first of the regions that it has gone past and that are empty
+  // now, the given one among them, around a block that lost code; or else that block.
+  Block* go_back_to_emptied(const PtrVector<Block>& emptier, Block& resume, Block* emptied) {
+    PtrVector<Block> behind(unit_.scratch());
+    if (emptied) behind.push_back(emptied);
+    for (Block* block : emptier) {
+      Block* const header = emptied_region_around(*block);
+      if (header && passed_.test(header->id())) behind.push_unique(header);
+    }
+    Block* first = &resume;
+    for (Block* block = &resume; block && !behind.empty(); block = block->prev()) {
+      if (block->id() < passed_.size()) passed_.reset(block->id());
+      if (behind.remove(block)) first = block;
+    }
+    return first;
+  }
+
+ private:
+  ShaderUnit& unit_;
+  BitSet passed_;
+};
+
 // Each of these three answers the block at which the sweep goes on, or null when it has changed nothing.
 
 // The code that only the region's controls needed goes with it, so that the sweep can take the region around it at
 // once: a nest of emptied regions would otherwise take a sweep and a pass of dead-code elimination for each level.
-Block* remove_if_empty(Block& header) {
+Block* remove_if_empty(Block& header, SweptBlocks& swept) {
   Block& end = closing_footer_of(header);
   Block* const before = header.first_simple_or_entry_predecessor();
   Block* const after = end.first_simple_or_exit_successor();
   if (!before || !after || !region_is_empty(header, end)) return nullptr;
 
-  const bool erases_dead_code = header.unit().option_enabled(Option::DEAD_CODE_ELIMINATION);
+  ShaderUnit& unit = header.unit();
+  const bool erases_dead_code = unit.option_enabled(Option::DEAD_CODE_ELIMINATION);
   PtrVector<IrInstruction> controls_read = producers_of_controls(header, end);
   empty_region(header, end);
   remove_region(header, end);
   Block* const resume = merge_straight_line_pair(*before, *after) ? before : after;
-  if (!erases_dead_code || !erase_unread(controls_read)) return resume;
-  Block* const around = emptied_region_around(*resume);
-  return around ? around : resume;
+  if (!erases_dead_code) return resume;
+  const PtrVector<Block> emptier = erase_unread(unit, controls_read);
+  if (emptier.empty()) return resume;
+  return swept.go_back_to_emptied(emptier, *resume, emptied_region_around(*resume));
 }
 
 Block* put_work_first(IfHeaderBlock& header) {
@@ -85,17 +120,19 @@ Block* remove_if_idle(Block& block) {
   return after;
 }
 
-Block* clean_up(Block& block) {
+Block* clean_up(Block& block, SweptBlocks& swept) {
   if (block.is_simple()) return remove_if_idle(block);
   if (!block.is_region_header()) return nullptr;
-  if (Block* next = remove_if_empty(block)) return next;
+  if (Block* next = remove_if_empty(block, swept)) return next;
   return block.is_if_header() ? put_work_first(block.to<IfHeaderBlock>()) : nullptr;
 }
 
 bool sweep(ShaderUnit& unit) {
   bool changed = false;
+  SweptBlocks swept(unit);
   for (Block* block = &unit.entry(); block;) {
-    Block* const resume = clean_up(*block);
+    swept.pass(*block);
+    Block* const resume = clean_up(*block, swept);
     changed |= resume != nullptr;
     block = resume ? resume : block->next();
   }
