@@ -227,8 +227,8 @@ void IrInstruction::replace_all_uses_with(IrInstruction& replacement) {
   };
   if (replacement.use_count() < use_count() && all_of(users_, moves_whole)) {
     for (IrInstruction* user : users_) {
-      for (int i : user->all_source_indices()) {
-        if (user->slot(i).producer == this) user->slot(i).producer = &replacement;
+      for (IrOperand& operand : Span<IrOperand>{user->sources_, user->total_sources_}) {
+        if (operand.producer == this) operand.producer = &replacement;
       }
     }
     const int taken = use_count(), kept = replacement.use_count();
@@ -239,13 +239,16 @@ void IrInstruction::replace_all_uses_with(IrInstruction& replacement) {
     replacement.users_ = std::move(joined);
     return;
   }
+  // A live user stands in the list once for each source that reads this, so the only user of this reads it once:
+  // where that user is a merge with a source for each of many edges, the search ends at the one.
+  const bool read_once = has_single_use() && users_.front()->is_live();
   for (IrInstruction* user : users_) {
     if (keeps_its_source(user)) continue;
-    for (int i : user->all_source_indices()) {
-      IrOperand& operand = user->slot(i);
+    for (IrOperand& operand : Span<IrOperand>{user->sources_, user->total_sources_}) {
       if (operand.producer != this) continue;
       operand.producer = &replacement;
       if (user->is_live()) replacement.users_.push_back(user);
+      if (read_once) break;
     }
   }
   users_.remove_if([&](const IrInstruction* user) { return !keeps_its_source(user) && user->is_live(); });
