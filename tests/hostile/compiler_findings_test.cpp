@@ -177,6 +177,18 @@ TEST(CompilerExtremes, EndInTime) {
       "func 2; if_lt r0, c0; mov r0, t1; if_ge v0, v0.0; if_ne c10, v0; mov r0, r1; else; mov position0, r0; endif;"
       "dcl_pixel t2; dcl_pixel diffuse0; endif; call 2; endif; endfunc; end";
   EXPECT_EQ(check_compile({assemble(chained_copies)}), "");
+
+  // Calls of a subroutine whose second if tests what its first one computes. Inlined, each call's first if is left
+  // empty only when the next call's second if goes, after the cleanup has passed it. A sweep, and a pass of dead-code
+  // elimination over the whole program, for each of the calls took seconds and held 60 MB, where one sweep holds 29.
+  constexpr int CALLS = 768;
+  constexpr size_t MOST_BYTES = size_t{40} << 20;
+  const std::string emptied_in_turn = "ps;" + repeated("call 2;", CALLS) + "endmain; func 2;" +
+                                      repeated("if_ge c0.ywwy, r0; mul r2, r3.y, c3; endif; if_ge r1.z, r2.x;", 2) +
+                                      "endif; endif; endfunc; end";
+  const CompileCost cost = measure_compile({assemble(emptied_in_turn)});
+  EXPECT_EQ(cost.status, CompileStatus::OK);
+  EXPECT_LE(cost.peak_bytes, MOST_BYTES);
 }
 
 // Liveness once kept what was live in every block for every value, and united what every block wrote for each

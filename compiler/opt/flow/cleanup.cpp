@@ -47,6 +47,14 @@ Block* emptied_region_around(const Block& block) {
   return region_is_empty(*header, closing_footer_of(*header)) ? header : nullptr;
 }
 
+// The region that erasing from the block may have left empty: its own, for a header or a footer, or else the one around
+// it. A block that still holds code keeps the region around it.
+Block* region_emptied_from(Block& block) {
+  Block* const own = block.is_region_header() ? &block : block.is_region_footer() ? &header_of(block) : nullptr;
+  if (own) return region_is_empty(*own, closing_footer_of(*own)) ? own : nullptr;
+  return block.is_empty() ? emptied_region_around(block) : nullptr;
+}
+
 // The blocks that a sweep has gone past, which lie before the block that it is at. Code erased further on may empty a
 // region among them; the sweep goes back to it rather than leaving it, and a pass of dead-code elimination, to the next
 // sweep.
@@ -64,7 +72,7 @@ class SweptBlocks {
     PtrVector<Block> behind(unit_.scratch());
     if (emptied) behind.push_back(emptied);
     for (Block* block : emptier) {
-      Block* const header = emptied_region_around(*block);
+      Block* const header = region_emptied_from(*block);
       if (header && passed_.test(header->id())) behind.push_unique(header);
     }
     Block* first = &resume;
@@ -99,7 +107,7 @@ Block* remove_if_empty(Block& header, SweptBlocks& swept) {
   if (!erases_dead_code) return resume;
   const PtrVector<Block> emptier = erase_unread(unit, controls_read);
   if (emptier.empty()) return resume;
-  return swept.go_back_to_emptied(emptier, *resume, emptied_region_around(*resume));
+  return swept.go_back_to_emptied(emptier, *resume, resume->is_empty() ? emptied_region_around(*resume) : nullptr);
 }
 
 Block* put_work_first(IfHeaderBlock& header) {
