@@ -281,8 +281,15 @@ void IrInstruction::detach() {
 
 void IrInstruction::erase() {
   if (!is_live() || outlives_erasure()) return;
-  for (const IrOperand& operand : all_sources()) {
-    if (operand.producer) operand.producer->users_.remove(this);
+  // A live instruction stands in a producer's list once for each source that reads it, so which of its places go does
+  // not change the list that is left. The latest readers stand last, and a merge whose sources read one value leaves
+  // that value's list in one pass rather than one for each source.
+  const Span<const IrOperand> sources = all_sources();
+  for (int i = 0; i < sources.size();) {
+    IrInstruction* const producer = sources[i].producer;
+    int reads = 0;
+    for (; i < sources.size() && sources[i].producer == producer; ++i) ++reads;
+    if (producer) producer->users_.remove_equals(this, reads);
   }
   leave_for_good();
 }

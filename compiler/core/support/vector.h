@@ -86,6 +86,31 @@ class Vector {
     if (i >= 0) erase(i);
     return i >= 0;
   }
+  // `times` of the elements that equal the value, the rest keeping their order: for a value that any of its equals
+  // can stand for, which ones go does not matter. One is looked for from both ends at once, and the nearer end moves
+  // over the gap, so that a long vector gives up its first or its last element at once; more leave in one pass over
+  // the vector from the earliest of the last of them on.
+  void remove_equals(const T& value, int times) {
+    if (times == 1) {
+      for (int front = 0, back = count_ - 1; front <= back; ++front, --back) {
+        if (data_[back] == value) return erase(back);
+        if (data_[front] == value) return erase_towards_front(front);
+      }
+      return;
+    }
+    int first = count_;
+    for (int i = count_ - 1; i >= 0 && times > 0; --i) {
+      if (data_[i] == value) {
+        first = i;
+        --times;
+      }
+    }
+    int kept = first;
+    for (int i = first; i < count_; ++i) {
+      if (!(data_[i] == value)) data_[kept++] = std::move(data_[i]);
+    }
+    count_ = kept;
+  }
   bool replace(const T& value, const T& replacement) {
     const int i = index_of(value);
     if (i >= 0) data_[i] = replacement;
@@ -123,6 +148,13 @@ class Vector {
   }
 
  private:
+  // The elements before the gap move up, and the vector then starts one further on.
+  void erase_towards_front(int i) {
+    for (; i > 0; --i) data_[i] = std::move(data_[i - 1]);
+    ++data_;
+    --count_;
+    --capacity_;
+  }
   void grow(int capacity) {
     T* data = arena_->reserve<T>(capacity);
     for (int i = 0; i < count_; ++i) new (data + i) T(std::move(data_[i]));
