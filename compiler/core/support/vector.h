@@ -86,10 +86,10 @@ class Vector {
     if (i >= 0) erase(i);
     return i >= 0;
   }
-  // `times` of the elements that equal the value, the rest keeping their order: for a value that any of its equals
-  // can stand for, which ones go does not matter. One is looked for from both ends at once, and the nearer end moves
-  // over the gap, so that a long vector gives up its first or its last element at once; more leave in one pass over
-  // the vector from the earliest of the last of them on.
+  // `times` of the elements that equal the value, the others keeping their order: which of the equals go is the
+  // vector's choice, for one whose equals all stand for one thing. One is looked for from both ends at once and the
+  // nearer end closes the gap, so that a long vector gives up its first or its last element at once; more leave in
+  // one pass over the vector from the earliest of the last of them on.
   void remove_equals(const T& value, int times) {
     if (times == 1) {
       for (int front = 0, back = count_ - 1; front <= back; ++front, --back) {

@@ -79,6 +79,41 @@ TEST_F(SupportTest, TheSetsAgreeWithAStandardSet) {
   EXPECT_EQ(shorter.next_clear(0), -1);
 }
 
+// Equals leave from either end and from between, and the vectors then grow again side by side in one arena, so that
+// a vector that gave up its front and still took its old room would write over its neighbour. Which of the equals go
+// is the vector's choice; the others keep their order.
+TEST_F(SupportTest, EqualsThatLeaveAVectorLeaveTheRestInOrder) {
+  constexpr int VALUES = 6, STEPS = 3000;
+  Vector<int> vectors[] = {Vector<int>(arena), Vector<int>(arena)};
+  std::vector<int> models[2];
+  const auto contents = [](const Vector<int>& vector) { return std::vector<int>(vector.begin(), vector.end()); };
+  const auto without = [](std::vector<int> values, int value) {
+    values.erase(std::remove(values.begin(), values.end(), value), values.end());
+    return values;
+  };
+  Random random(3);
+  for (int step = 0; step < STEPS; ++step) {
+    const int which = random.below(2);
+    Vector<int>& vector = vectors[which];
+    std::vector<int>& model = models[which];
+    ASSERT_EQ(contents(vector), model) << "step " << step;
+    const int value = random.below(VALUES);
+    const int present = static_cast<int>(std::count(model.begin(), model.end(), value));
+    if (random.below(3) == 0 || present == 0) {
+      vector.push_back(value);
+      model.push_back(value);
+      continue;
+    }
+    const int times = random.below(3) == 0 ? 1 + random.below(present) : 1;
+    vector.remove_equals(value, times);
+    const std::vector<int> left = contents(vector);
+    ASSERT_EQ(without(left, value), without(model, value)) << "step " << step;
+    ASSERT_EQ(std::count(left.begin(), left.end(), value), present - times) << "step " << step;
+    model = left;
+  }
+  for (int which : {0, 1}) EXPECT_EQ(contents(vectors[which]), models[which]);
+}
+
 TEST_F(SupportTest, TheNewestValueOfAKeyShadowsTheOthersAcrossGrowth) {
   HashMap<int> map(arena);
   for (int i = 0; i < 300; ++i) map.insert(i % 100, i);
