@@ -22,9 +22,9 @@ PtrVector<IrInstruction> producers_of_controls(Block& header, const Block& end) 
 }
 
 // Erases what nothing reads and nothing needs for its effect, as dead-code elimination would, starting from the given
-// producers. Answers the blocks that it erased from, each once.
-PtrVector<Block> erase_unread(ShaderUnit& unit, PtrVector<IrInstruction>& work) {
-  PtrVector<Block> emptier(unit.scratch());
+// producers. Calls erased_from(block) for each instruction that it erases.
+template <typename Visitor>
+void erase_unread(PtrVector<IrInstruction>& work, Visitor erased_from) {
   while (!work.empty()) {
     IrInstruction& instruction = *work.take_last();
     if (!instruction.is_live() || instruction.use_count() != 0 || has_effect(instruction) ||
@@ -34,10 +34,9 @@ PtrVector<Block> erase_unread(ShaderUnit& unit, PtrVector<IrInstruction>& work) 
     for (const IrOperand& source : instruction.all_sources()) {
       if (source.producer) work.push_back(source.producer);
     }
-    emptier.push_unique(instruction.block());
+    erased_from(*instruction.block());
     instruction.erase();
   }
-  return emptier;
 }
 
 // The region around the block, when it holds nothing but its own control any more.
@@ -60,32 +59,55 @@ Block* region_emptied_from(Block& block) {
 // sweep.
 class SweptBlocks {
  public:
-  explicit SweptBlocks(ShaderUnit& unit) : unit_(unit), passed_(unit.scratch(), unit.block_id_count()) {}
+  explicit SweptBlocks(ShaderUnit& unit)
+      : passed_(unit.scratch(), unit.block_id_count()),
+        is_emptier_(unit.scratch(), unit.block_id_count()),
+        emptier_(unit.scratch()),
+        behind_(unit.scratch()) {}
 
-  void pass(const Block& block) {
-    if (block.id() < passed_.size()) passed_.set(block.id());
+  void pass(const Block& block) { set(passed_, block, true); }
+
+  // A block that has lost code since the sweep last went on.
+  void erased_from(Block& block) {
+    if (block.id() >= is_emptier_.size() || is_emptier_.test(block.id())) return;
+    is_emptier_.set(block.id());
+    emptier_.push_back(&block);
   }
 
   // Where the sweep goes on from the given block: the first of the regions that it has gone past and that are empty
   // now, the given one among them, around a block that lost code; or else that block.
-  Block* go_back_to_emptied(const PtrVector<Block>& emptier, Block& resume, Block* emptied) {
-    PtrVector<Block> behind(unit_.scratch());
-    if (emptied) behind.push_back(emptied);
-    for (Block* block : emptier) {
+  Block* go_back_to_emptied(Block& resume, Block* emptied) {
+    if (emptied) behind_.push_back(emptied);
+    for (Block* block : emptier_) {
+      set(is_emptier_, *block, false);
       Block* const header = region_emptied_from(*block);
-      if (header && passed_.test(header->id())) behind.push_unique(header);
+      if (header && passed_.test(header->id())) behind_.push_unique(header);
     }
+    emptier_.clear();
+
     Block* first = &resume;
-    for (Block* block = &resume; block && !behind.empty(); block = block->prev()) {
-      if (block->id() < passed_.size()) passed_.reset(block->id());
-      if (behind.remove(block)) first = block;
+    for (Block* block = &resume; block && !behind_.empty(); block = block->prev()) {
+      set(passed_, *block, false);
+      if (behind_.remove(block)) first = block;
     }
     return first;
   }
 
  private:
-  ShaderUnit& unit_;
+  // Blocks made since the sweep began have no place in the sets.
+  static void set(BitSet& blocks, const Block& block, bool value) {
+    if (block.id() >= blocks.size()) return;
+    if (value) {
+      blocks.set(block.id());
+    } else {
+      blocks.reset(block.id());
+    }
+  }
+
   BitSet passed_;
+  BitSet is_emptier_;
+  PtrVector<Block> emptier_;
+  PtrVector<Block> behind_;
 };
 
 // Each of these three answers the block at which the sweep goes on, or null when it has changed nothing.
@@ -98,16 +120,19 @@ Block* remove_if_empty(Block& header, SweptBlocks& swept) {
   Block* const after = end.first_simple_or_exit_successor();
   if (!before || !after || !region_is_empty(header, end)) return nullptr;
 
-  ShaderUnit& unit = header.unit();
-  const bool erases_dead_code = unit.option_enabled(Option::DEAD_CODE_ELIMINATION);
+  const bool erases_dead_code = header.unit().option_enabled(Option::DEAD_CODE_ELIMINATION);
   PtrVector<IrInstruction> controls_read = producers_of_controls(header, end);
   empty_region(header, end);
   remove_region(header, end);
   Block* const resume = merge_straight_line_pair(*before, *after) ? before : after;
   if (!erases_dead_code) return resume;
-  const PtrVector<Block> emptier = erase_unread(unit, controls_read);
-  if (emptier.empty()) return resume;
-  return swept.go_back_to_emptied(emptier, *resume, resume->is_empty() ? emptied_region_around(*resume) : nullptr);
+  bool erased = false;
+  erase_unread(controls_read, [&](Block& block) {
+    erased = true;
+    swept.erased_from(block);
+  });
+  if (!erased) return resume;
+  return swept.go_back_to_emptied(*resume, resume->is_empty() ? emptied_region_around(*resume) : nullptr);
 }
 
 Block* put_work_first(IfHeaderBlock& header) {
