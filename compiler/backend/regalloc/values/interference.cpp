@@ -23,6 +23,8 @@ class GraphBuilder {
         dead_(state.unit.scratch()) {}
 
   void add_block(const Block& block, const Liveness& liveness) {
+    // An edge needs a write: what lives through a block that writes nothing meets nothing there.
+    if (!writes_any_value(block)) return;
     for (int value : holders_) live_.remove(value, ALL_LANES);
     holders_.clear();
     liveness.for_each_live_out(block, [&](int value, Lanes lanes) {
@@ -33,6 +35,11 @@ class GraphBuilder {
   }
 
  private:
+  bool writes_any_value(const Block& block) {
+    return any_of(block.instructions(),
+                  [&](const IrInstruction& instruction) { return bool(channels_written(state_, instruction)); });
+  }
+
   void add_group(IssueGroup group) {
     dead_.clear();
     for (const IrInstruction& member : group) {
