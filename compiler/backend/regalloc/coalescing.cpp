@@ -53,6 +53,10 @@ class Coalescer {
         members_(state.unit.scratch()),
         group_writes_(state.unit.scratch()),
         waiting_(state.unit.scratch()),
+        copiers_(state.unit.scratch()),
+        unwritten_(state.unit.scratch()),
+        candidates_(state.unit.scratch()),
+        listed_(state.unit.scratch(), state.value_count()),
         freed_(state.unit.scratch()),
         doomed_(state.unit.scratch()),
         woken_(state.unit.scratch()) {
@@ -133,17 +137,49 @@ class Coalescer {
   // the merged value goes when the neighbour's every write copies the merged value, and each of the two values that
   // had the edge has no write left that can meet the neighbour. Without this, each round frees one more copy of such a
   // set, and a chain of them takes a round, and a new graph, for each of its links.
+  //
+  // Only a value that copies nothing else can lose an edge so, and the neighbours of the two are asked in the order of
+  // their numbers, first those of the value and then those of the source alone.
   void find_freed_neighbours(int value, int source) {
     freed_.clear();
     doomed_.clear();
     if (value == source || state_.is_fixed(value) || state_.is_fixed(source)) return;
-    for (int neighbour : state_.graph.neighbours(value)) {
-      if (neighbour != source && is_freed(neighbour, value, source)) freed_.push_back(neighbour);
+    list_candidates(value, source);
+    const InterferenceGraph& graph = state_.graph;
+    for (int neighbour : candidates_) {
+      if (neighbour != source && graph.interferes(value, neighbour) && is_freed(neighbour, value, source)) {
+        freed_.push_back(neighbour);
+      }
     }
-    for (int neighbour : state_.graph.neighbours(source)) {
-      const bool seen = state_.graph.interferes(value, neighbour);
-      if (neighbour != value && !seen && is_freed(neighbour, value, source)) freed_.push_back(neighbour);
+    for (int neighbour : candidates_) {
+      const bool seen = graph.interferes(value, neighbour);
+      if (neighbour != value && graph.interferes(source, neighbour) && !seen && is_freed(neighbour, value, source)) {
+        freed_.push_back(neighbour);
+      }
     }
+  }
+
+  // The values that pass only_copies(candidate, value, source), by increasing number. An entry leaves its list once
+  // its value is listed through another entry or no longer fits: then another entry of its value waits where it fits.
+  void list_candidates(int value, int source) {
+    candidates_.clear();
+    const auto spent = [&](int entry, bool written) {
+      const int candidate = state_.find(entry);
+      if (state_.is_fixed(candidate) || listed_.test(candidate) || (writes_[candidate].count > 0) != written ||
+          !only_copies(candidate, value, source)) {
+        return true;
+      }
+      listed_.set(candidate);
+      candidates_.push_back(candidate);
+      return false;
+    };
+    for (const int copied : {value, source}) {
+      copiers_.all_of_dropping(
+          copied, [&](int entry) { return spent(entry, true); }, [](int) { return true; });
+    }
+    unwritten_.remove_if([&](int entry) { return spent(entry, false); });
+    for (const int candidate : candidates_) listed_.reset(candidate);
+    candidates_.sort([](int a, int b) { return a < b; });
   }
 
   // A copy within the merged value, which would otherwise wait for its turn in the round. The freed edges may have
@@ -209,9 +245,21 @@ class Coalescer {
       if (open.empty()) return false;
       start = group.last->next();
     }
+    // A step for each member, as though each were looked up alone; one walk of the block's list finds them all.
     list_members();
-    return !members_.all_of(
-        value, [&](int member) { return --steps >= 0 && !liveness_.live_out_of(block, member).overlaps(open); });
+    const int member_count = members_.count(value);
+    if (member_count > steps) return true;
+    steps -= member_count;
+    if (member_count == 1) return liveness_.live_out_of(block, value).overlaps(open);
+    return lives_out(block, value, open);
+  }
+
+  bool lives_out(const Block& block, int value, Lanes lanes) {
+    bool found = false;
+    liveness_.for_each_live_out(block, [&](int member, Lanes live) {
+      found = found || (live.overlaps(lanes) && state_.find(member) == value);
+    });
+    return found;
   }
 
   bool reads(const IrInstruction& reader, int value) {
@@ -226,6 +274,7 @@ class Coalescer {
     for (const Block& block : state_.unit.blocks()) {
       for_each_issue_group(block, [&](IssueGroup group) { list_writes(group); });
     }
+    list_copiers();
   }
 
   void list_writes(IssueGroup group) {
@@ -244,6 +293,18 @@ class Coalescer {
     }
   }
 
+  void list_copiers() {
+    copiers_.reset(state_.value_count());
+    for (int value = 0; value < state_.value_count(); ++value) {
+      const Writes& writes = writes_[value];
+      if (writes.count == 0) {
+        unwritten_.push_back(value);
+      } else if (writes.copied != NO_VALUE) {
+        copiers_.add(state_.find(writes.copied), value);
+      }
+    }
+  }
+
   void list_members() {
     if (members_listed_) return;
     members_.reset(state_.value_count());
@@ -254,7 +315,9 @@ class Coalescer {
   // The removed copy is no longer one of the value's writes. What the others copy stays true.
   void forget_write(int value) {
     Writes& writes = writes_[value];
-    if (--writes.count == 0) writes.copied = NO_VALUE;
+    if (--writes.count > 0) return;
+    writes.copied = NO_VALUE;
+    unwritten_.push_back(value);
   }
 
   void merge(int a, int b) {
@@ -265,6 +328,7 @@ class Coalescer {
     const int other = survivor == a ? b : a;
     writes_[survivor] = both;
     write_lists_.join(survivor, other);
+    copiers_.join(survivor, other);
     if (members_listed_) members_.join(survivor, other);
     waiting_.join(survivor, other);
   }
@@ -323,6 +387,12 @@ class Coalescer {
   bool members_listed_ = false;
   Vector<ValueWrite> group_writes_;
   JoinedLists<const IrInstruction*> waiting_;  // the copies that the round has refused, under each of their values
+  // The values that may lose an edge when a copy goes, as in only_copies: under each value those whose every write
+  // copied it when they were listed, and those with no write. Entries are checked again as they are read.
+  JoinedLists<int> copiers_;
+  Vector<int> unwritten_;
+  Vector<int> candidates_;
+  BitSet listed_;
   Vector<int> freed_;
   PtrVector<const IrInstruction> doomed_;  // copies that the freed edges count on removing
   PtrVector<const IrInstruction> woken_;
