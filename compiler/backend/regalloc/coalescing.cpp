@@ -51,6 +51,7 @@ class Coalescer {
         writes_(state.unit.scratch()),
         write_lists_(state.unit.scratch()),
         members_(state.unit.scratch()),
+        sorted_members_(state.unit.scratch()),
         group_writes_(state.unit.scratch()),
         waiting_(state.unit.scratch()),
         copiers_(state.unit.scratch()),
@@ -247,19 +248,15 @@ class Coalescer {
     }
     // A step for each member, as though each were looked up alone; one walk of the block's list finds them all.
     list_members();
-    const int member_count = members_.count(value);
-    if (member_count > steps) return true;
-    steps -= member_count;
-    if (member_count == 1) return liveness_.live_out_of(block, value).overlaps(open);
-    return lives_out(block, value, open);
-  }
-
-  bool lives_out(const Block& block, int value, Lanes lanes) {
-    bool found = false;
-    liveness_.for_each_live_out(block, [&](int member, Lanes live) {
-      found = found || (live.overlaps(lanes) && state_.find(member) == value);
+    if (members_.count(value) > steps) return true;
+    steps -= members_.count(value);
+    sorted_members_.clear();
+    members_.all_of(value, [&](int member) {
+      sorted_members_.push_back(member);
+      return true;
     });
-    return found;
+    sorted_members_.sort([](int a, int b) { return a < b; });
+    return liveness_.any_live_out(block, sorted_members_, open);
   }
 
   bool reads(const IrInstruction& reader, int value) {
@@ -384,6 +381,7 @@ class Coalescer {
   Vector<Writes> writes_;  // by value, for the values that nothing has been merged into; so are the lists
   JoinedLists<GroupedWrite> write_lists_;
   JoinedLists<int> members_;
+  Vector<int> sorted_members_;
   bool members_listed_ = false;
   Vector<ValueWrite> group_writes_;
   JoinedLists<const IrInstruction*> waiting_;  // the copies that the round has refused, under each of their values

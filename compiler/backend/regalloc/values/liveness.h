@@ -66,6 +66,22 @@ class Liveness {
     return {};
   }
 
+  // Whether any of the values, given in increasing order, is live at the end of the block in one of the lanes. The
+  // chunks that hold none of them are passed over unread.
+  bool any_live_out(const Block& block, const Vector<int>& values, Lanes lanes) const {
+    int next = 0;
+    for (const Chunk* chunk = lists_[block.id()].first; chunk != nullptr && next < values.size(); chunk = chunk->next) {
+      if (values[next] > chunk->last_value) continue;
+      int found = chunk->first_value;
+      for (int at = 0; at < chunk->size && next < values.size();) {
+        const Lanes live = read_entry(*chunk, at, found);
+        while (next < values.size() && values[next] < found) ++next;
+        if (next < values.size() && values[next] == found && live.overlaps(lanes)) return true;
+      }
+    }
+    return false;
+  }
+
  private:
   static constexpr int BYTE_BITS = 8;
   // A distance that does not fit beside the lanes follows them in two bytes: values are fewer than 2^16.
