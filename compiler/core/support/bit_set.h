@@ -35,6 +35,7 @@ class BitSet {
   // The bits 32i to 32i + 31, for walks that take a word at a time.
   int word_count() const { return words_.size(); }
   uint32_t word(int i) const { return words_[i]; }
+  void unite_word(int i, uint32_t bits) { words_[i] |= bits; }
 
   // Bits 4i to 4i + 3, for sets that track the four channels of each value.
   unsigned nibble(int i) const { return words_[i / 8] >> (i % 8 * 4) & 0xf; }

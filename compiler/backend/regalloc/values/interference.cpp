@@ -103,7 +103,7 @@ class GraphBuilder {
   }
 
   void add_edge(int value, int other) {
-    if (other != NO_VALUE) state_.graph.add_interference(value, other);
+    if (other != NO_VALUE) state_.graph.add_half(value, other);
   }
 
   AllocatorState& state_;
@@ -118,6 +118,7 @@ void build_interference_graph(AllocatorState& state, const Liveness& liveness) {
   state.graph.reset(state.value_count(), state.fixed_count());
   GraphBuilder builder(state);
   for (const Block& block : state.unit.blocks()) builder.add_block(block, liveness);
+  state.graph.make_symmetric();
 }
 
 }  // namespace tessu::compiler

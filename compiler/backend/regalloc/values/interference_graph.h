@@ -2,6 +2,8 @@
 // The fixed values come first. They all interfere with one another, which the matrix does not spell out.
 #pragma once
 
+#include <array>
+
 #include "compiler/core/support/bit_set.h"
 
 namespace tessu::compiler {
@@ -16,6 +18,7 @@ class InterferenceGraph {
     rows_.reserve(value_count);
     while (rows_.size() < value_count) rows_.push_back(BitSet(*arena_, value_count));
     fixed_count_ = fixed_count;
+    value_count_ = value_count;
   }
 
   bool interferes(int a, int b) const { return a != b && (max(a, b) < fixed_count_ || rows_[a].test(b)); }
@@ -26,6 +29,26 @@ class InterferenceGraph {
     if (a == b || max(a, b) < fixed_count_) return;
     rows_[a].set(b);
     rows_[b].set(a);
+  }
+
+  // One half of an edge, from a's side, for a builder that makes the graph symmetric once it has added them all.
+  void add_half(int a, int b) {
+    if (a != b && max(a, b) >= fixed_count_) rows_[a].set(b);
+  }
+
+  // Gives every half its other half: the matrix becomes the union of itself and its transpose.
+  void make_symmetric() {
+    const int tiles = (value_count_ + TILE - 1) / TILE;
+    for (int across = 0; across < tiles; ++across) {
+      for (int down = across; down < tiles; ++down) {
+        Tile upper = tile(across, down);
+        Tile lower = tile(down, across);
+        transpose(upper);
+        transpose(lower);
+        unite_tile(across, down, lower);
+        unite_tile(down, across, upper);
+      }
+    }
   }
 
   void remove_interference(int a, int b) {
@@ -43,9 +66,41 @@ class InterferenceGraph {
   }
 
  private:
+  static constexpr int TILE = 32;  // a word of each of so many rows
+  using Tile = std::array<uint32_t, TILE>;
+
+  // Rows TILE * row_tile on, their word word_index.
+  Tile tile(int row_tile, int word_index) const {
+    Tile words{};
+    for (int k = 0; k < TILE && row_tile * TILE + k < value_count_; ++k) {
+      words[k] = rows_[row_tile * TILE + k].word(word_index);
+    }
+    return words;
+  }
+
+  void unite_tile(int row_tile, int word_index, const Tile& words) {
+    for (int k = 0; k < TILE && row_tile * TILE + k < value_count_; ++k) {
+      rows_[row_tile * TILE + k].unite_word(word_index, words[k]);
+    }
+  }
+
+  // Bit i of word k becomes bit k of word i: swaps the two off-diagonal halves, then the quarters within each, and so
+  // on down to single bits.
+  static void transpose(Tile& words) {
+    uint32_t low = 0x0000ffff;
+    for (int shift = TILE / 2; shift != 0; shift >>= 1, low ^= low << shift) {
+      for (int k = 0; k < TILE; k = (k + shift + 1) & ~shift) {
+        const uint32_t swapped = ((words[k] >> shift) ^ words[k + shift]) & low;
+        words[k + shift] ^= swapped;
+        words[k] ^= swapped << shift;
+      }
+    }
+  }
+
   Arena* arena_;
   Vector<BitSet> rows_;
   int fixed_count_ = 0;
+  int value_count_ = 0;
 };
 
 }  // namespace tessu::compiler
