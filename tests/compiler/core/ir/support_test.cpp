@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "compiler/backend/regalloc/values/interference_graph.h"
 #include "compiler/core/support/bit_set.h"
 #include "compiler/core/support/hash_set.h"
 #include "compiler/core/support/list.h"
@@ -158,6 +159,29 @@ TEST_F(SupportTest, ANibbleTableAgreesWithAStandardMapAsItsRowsFill) {
   }
   for (const auto& [pair, bits] : model) EXPECT_EQ(table.get(pair.first, pair.second), bits);
   EXPECT_EQ(table.unite(ROWS - 1, COLUMNS - 1, 0), 0u);
+}
+
+// Halves added from either side, dense near the corners of the tiles of 32 and sparse elsewhere, in a matrix whose last
+// tile is cut short; the fixed values at the start interfere with each other without any bit.
+TEST_F(SupportTest, AGraphBuiltByHalvesIsTheGraphBuiltByEdges) {
+  constexpr int VALUES = 77, FIXED = 3, STEPS = 3000;
+  InterferenceGraph halves(arena), edges(arena);
+  halves.reset(VALUES, FIXED);
+  edges.reset(VALUES, FIXED);
+  Random random(4);
+  for (int step = 0; step < STEPS; ++step) {
+    const auto pick = [&] {
+      return random.below(2) != 0 ? random.below(VALUES) : 31 * random.below(3) + random.below(3);
+    };
+    const int a = pick(), b = pick();
+    halves.add_half(a, b);
+    edges.add_interference(a, b);
+  }
+  halves.make_symmetric();
+  for (int a = 0; a < VALUES; ++a) {
+    EXPECT_EQ(halves.degree(a), edges.degree(a)) << a;
+    for (int b = 0; b < VALUES; ++b) ASSERT_EQ(halves.interferes(a, b), edges.interferes(a, b)) << a << ", " << b;
+  }
 }
 
 TEST(CursorTest, SurvivesDeletingAndMovingAndSeesInsertions) {
