@@ -15,6 +15,12 @@ bool must_not_overwrite_source(const IrInstruction& instruction) {
 }
 
 class GraphBuilder {
+  // The live set holds a nibble of channels for each value, the graph's rows a bit.
+  static constexpr int VALUES_PER_NIBBLE_WORD = 8;
+  static constexpr int ROW_WORD_BITS = 32;
+  static constexpr int NIBBLE_WORDS_PER_ROW_WORD = ROW_WORD_BITS / VALUES_PER_NIBBLE_WORD;
+  static constexpr uint32_t NIBBLE_ONES = 0x11111111;
+
  public:
   explicit GraphBuilder(AllocatorState& state)
       : state_(state),
@@ -84,11 +90,41 @@ class GraphBuilder {
     const ChannelWrite write = channels_written(state_, writer);
     const int copied = is_plain_full_move(writer) ? state_.value_of(writer.producer(1)) : NO_VALUE;
     const int merged = state_.value_of(writer.merge_producer());
-    for (int value : holders_) {
-      if (value != copied && live_.of(value).overlaps(value == merged ? write.written : changed)) {
-        add_edge(write.value, value);
+    const auto meets = [&](int value) {
+      return value != copied && live_.of(value).overlaps(value == merged ? write.written : changed);
+    };
+    if ((holders_.end() - holders_.begin()) * VALUES_PER_NIBBLE_WORD < live_.bits.word_count()) {
+      for (int value : holders_) {
+        if (meets(value)) add_edge(write.value, value);
       }
+      return;
     }
+    // Where most values are live, a word of the live set at a time: the values live in a changed channel, and then the
+    // two whose channels count otherwise.
+    const uint32_t changed_in_each = changed.bits() * NIBBLE_ONES;
+    for (int row_word = 0; row_word * ROW_WORD_BITS < state_.value_count(); ++row_word) {
+      uint32_t values = 0;
+      for (int part = 0; part < NIBBLE_WORDS_PER_ROW_WORD; ++part) {
+        const int nibble_word = row_word * NIBBLE_WORDS_PER_ROW_WORD + part;
+        if (nibble_word == live_.bits.word_count()) break;
+        values |= nonzero_nibbles(live_.bits.word(nibble_word) & changed_in_each) << (part * VALUES_PER_NIBBLE_WORD);
+      }
+      for (int value : {copied, merged}) {
+        if (value != NO_VALUE && value / ROW_WORD_BITS == row_word) values &= ~(1u << value % ROW_WORD_BITS);
+      }
+      state_.graph.add_halves(write.value, row_word, values);
+    }
+    if (merged != NO_VALUE && meets(merged)) add_edge(write.value, merged);
+  }
+
+  // Bit k of the answer for nibble k of the word: whether that nibble has a bit.
+  static uint32_t nonzero_nibbles(uint32_t word) {
+    word |= word >> 1;
+    word |= word >> 2;
+    word &= 0x11111111;
+    word = (word | word >> 3) & 0x03030303;
+    word = (word | word >> 6) & 0x000f000f;
+    return (word | word >> 12) & 0xff;
   }
 
   void interfere_within_group(const IrInstruction& writer, IssueGroup group) {

@@ -36,6 +36,16 @@ class InterferenceGraph {
     if (a != b && max(a, b) >= fixed_count_) rows_[a].set(b);
   }
 
+  // The halves from a's side to each value of bit k in word word_index of a row, 32 * word_index + k.
+  void add_halves(int a, int word_index, uint32_t values) {
+    const int first = word_index * TILE;
+    if (a >= first && a < first + TILE) values &= ~(1u << (a - first));
+    if (a < fixed_count_) {
+      for (int fixed = first; fixed < fixed_count_ && fixed < first + TILE; ++fixed) values &= ~(1u << (fixed - first));
+    }
+    rows_[a].unite_word(word_index, values);
+  }
+
   // Gives every half its other half: the matrix becomes the union of itself and its transpose.
   void make_symmetric() {
     const int tiles = (value_count_ + TILE - 1) / TILE;
