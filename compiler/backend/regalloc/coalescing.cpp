@@ -51,7 +51,7 @@ class Coalescer {
         writes_(state.unit.scratch()),
         write_lists_(state.unit.scratch()),
         members_(state.unit.scratch()),
-        sorted_members_(state.unit.scratch()),
+        later_members_(state.unit.scratch()),
         group_writes_(state.unit.scratch()),
         waiting_(state.unit.scratch()),
         copiers_(state.unit.scratch()),
@@ -86,6 +86,8 @@ class Coalescer {
  private:
   // Most steps that the search for an edge that has gone may take, so that a value with many writes costs no more.
   static constexpr int MAX_SEARCH_STEPS = 1024;
+  // Members of a merged value whose liveness out of a block is asked one by one before the rest are asked together.
+  static constexpr int MEMBERS_ASKED_ALONE = 8;
 
   void coalesce_partial_write(const IrInstruction& write) {
     const int value = state_.value_of(&write);
@@ -246,17 +248,24 @@ class Coalescer {
       if (open.empty()) return false;
       start = group.last->next();
     }
-    // A step for each member, as though each were looked up alone; one walk of the block's list finds them all.
+    // A step for each member, as though each were looked up alone. The first few are, for one of them is most often
+    // live; one walk of the block's list finds the rest.
     list_members();
-    if (members_.count(value) > steps) return true;
-    steps -= members_.count(value);
-    sorted_members_.clear();
-    members_.all_of(value, [&](int member) {
-      sorted_members_.push_back(member);
-      return true;
+    int asked = 0;
+    later_members_.clear();
+    const bool first_not_live = members_.all_of(value, [&](int member) {
+      if (asked == MEMBERS_ASKED_ALONE) {
+        later_members_.push_back(member);
+        return true;
+      }
+      ++asked;
+      return asked <= steps && !liveness_.live_out_of(block, member).overlaps(open);
     });
-    sorted_members_.sort([](int a, int b) { return a < b; });
-    return liveness_.any_live_out(block, sorted_members_, open);
+    if (!first_not_live || members_.count(value) > steps) return true;
+    steps -= members_.count(value);
+    if (later_members_.empty()) return false;
+    later_members_.sort([](int a, int b) { return a < b; });
+    return liveness_.any_live_out(block, later_members_, open);
   }
 
   bool reads(const IrInstruction& reader, int value) {
@@ -381,7 +390,7 @@ class Coalescer {
   Vector<Writes> writes_;  // by value, for the values that nothing has been merged into; so are the lists
   JoinedLists<GroupedWrite> write_lists_;
   JoinedLists<int> members_;
-  Vector<int> sorted_members_;
+  Vector<int> later_members_;
   bool members_listed_ = false;
   Vector<ValueWrite> group_writes_;
   JoinedLists<const IrInstruction*> waiting_;  // the copies that the round has refused, under each of their values
