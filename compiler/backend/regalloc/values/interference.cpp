@@ -34,8 +34,9 @@ class GraphBuilder {
     for (int value : holders_) live_.remove(value, ALL_LANES);
     holders_.clear();
     liveness.for_each_live_out(block, [&](int value, Lanes lanes) {
-      live_.add(state_.find(value), lanes);
-      holders_.insert(state_.find(value));
+      const int merged = state_.find(value);
+      live_.add(merged, lanes);
+      holders_.insert(merged);
     });
     for_each_issue_group_reversed(block, [&](IssueGroup group) { add_group(group); });
   }
@@ -121,7 +122,7 @@ class GraphBuilder {
   static uint32_t nonzero_nibbles(uint32_t word) {
     word |= word >> 1;
     word |= word >> 2;
-    word &= 0x11111111;
+    word &= NIBBLE_ONES;
     word = (word | word >> 3) & 0x03030303;
     word = (word | word >> 6) & 0x000f000f;
     return (word | word >> 12) & 0xff;
