@@ -66,13 +66,23 @@ class InterferenceGraph {
     rows_[b].reset(a);
   }
 
-  // The survivor takes over the edges of the other.
+  // The survivor takes over the edges of the other: its row a word at a time, and its column a bit in each neighbour's.
   void merge(int survivor, int other) {
-    for (int neighbour : rows_[other]) {
-      rows_[neighbour].reset(other);
-      add_interference(survivor, neighbour);
+    BitSet& from = rows_[other];
+    for (int word_index = 0; word_index < from.word_count(); ++word_index) {
+      for (uint32_t bits = from.word(word_index); bits != 0; bits &= bits - 1) {
+        const int neighbour = word_index * TILE + __builtin_ctz(bits);
+        rows_[neighbour].reset(other);
+        if (neighbour != survivor && max(survivor, neighbour) >= fixed_count_) rows_[neighbour].set(survivor);
+      }
     }
-    rows_[other].reset_all();
+    BitSet& into = rows_[survivor];
+    into.unite(from);
+    into.reset(survivor);
+    if (survivor < fixed_count_) {
+      for (int fixed = 0; fixed < fixed_count_; ++fixed) into.reset(fixed);
+    }
+    from.reset_all();
   }
 
  private:

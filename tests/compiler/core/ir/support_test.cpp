@@ -184,6 +184,45 @@ TEST_F(SupportTest, AGraphBuiltByHalvesIsTheGraphBuiltByEdges) {
   }
 }
 
+// Merges of values that interfere and that do not, fixed or not, against a set of the edges that the merges move.
+TEST_F(SupportTest, AMergedValueTakesOverTheEdgesOfTheOther) {
+  constexpr int VALUES = 70, FIXED = 4, EDGES = 400, MERGES = 40;
+  std::set<std::pair<int, int>> model;
+  const auto edge = [](int a, int b) { return std::pair(std::min(a, b), std::max(a, b)); };
+  const auto add = [&](int a, int b) {
+    if (a != b && std::max(a, b) >= FIXED) model.insert(edge(a, b));
+  };
+  InterferenceGraph graph(arena);
+  graph.reset(VALUES, FIXED);
+  Random random(5);
+  for (int step = 0; step < EDGES; ++step) {
+    const int a = random.below(VALUES), b = random.below(VALUES);
+    graph.add_interference(a, b);
+    add(a, b);
+  }
+  for (int step = 0; step < MERGES; ++step) {
+    const int a = random.below(VALUES), b = random.below(VALUES);
+    const int survivor = std::min(a, b), other = std::max(a, b);
+    if (survivor == other) continue;
+    graph.merge(survivor, other);
+    std::vector<int> neighbours;
+    for (const auto& [first, second] : model) {
+      if (first == other || second == other) neighbours.push_back(first == other ? second : first);
+    }
+    for (int neighbour : neighbours) model.erase(edge(other, neighbour));
+    for (int neighbour : neighbours) add(survivor, neighbour);
+  }
+  for (int a = 0; a < VALUES; ++a) {
+    int degree = 0;
+    for (int b = 0; b < VALUES; ++b) {
+      const bool modelled = a != b && (std::max(a, b) < FIXED || model.count(edge(a, b)) != 0);
+      ASSERT_EQ(graph.interferes(a, b), modelled) << a << ", " << b;
+      degree += modelled;
+    }
+    EXPECT_EQ(graph.degree(a), degree) << a;
+  }
+}
+
 TEST(CursorTest, SurvivesDeletingAndMovingAndSeesInsertions) {
   struct Node : ListNode<Node> {};
   Node nodes[7];
