@@ -1,5 +1,8 @@
 #include "compiler/core/flow/block_order.h"
 
+#include <array>
+#include <utility>
+
 namespace tessu::compiler {
 namespace {
 
@@ -72,13 +75,20 @@ void compute_block_weights(ShaderUnit& unit) {
   }
 }
 
+// A counting sort: one walk counts the blocks of each weight, which gives each weight its first place, and a second
+// walk from the end of the list puts each block at the next place of its weight.
 PtrVector<Block> sort_blocks_by_weight(ShaderUnit& unit) {
-  PtrVector<Block> order(unit.scratch());
-  for (int weight = MAX_BLOCK_WEIGHT; weight >= 0; --weight) {
-    for (Block& block : unit.blocks().reversed()) {
-      if (block.weight == weight) order.push_back(&block);
-    }
+  std::array<int, MAX_BLOCK_WEIGHT + 1> next_place{};
+  int block_count = 0;
+  for (const Block& block : unit.blocks()) {
+    ++next_place[block.weight];
+    ++block_count;
   }
+  int place = 0;
+  for (int weight = MAX_BLOCK_WEIGHT; weight >= 0; --weight) place += std::exchange(next_place[weight], place);
+
+  PtrVector<Block> order(unit.scratch(), block_count);
+  for (Block& block : unit.blocks().reversed()) order[next_place[block.weight]++] = &block;
   return order;
 }
 
