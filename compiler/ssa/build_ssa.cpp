@@ -1,5 +1,7 @@
 #include "compiler/ssa/build_ssa.h"
 
+#include <initializer_list>
+
 #include "compiler/core/flow/block_order.h"
 #include "compiler/core/flow/dead_blocks.h"
 #include "compiler/core/flow/dominators.h"
@@ -65,9 +67,12 @@ void build_ssa(ShaderUnit& unit) {
   define_values_across_calls(unit);
   compute_dominators(unit);
   check_all_code_is_reached(unit);
-  place_phis(unit);
-
-  rename_and_number_values(unit);
+  // What placing phis and renaming work with is theirs alone, so each gives its scratch back before the next begins.
+  for (void (*step)(ShaderUnit&) : {place_phis, rename_and_number_values}) {
+    const Arena::Mark before = unit.scratch().mark();
+    step(unit);
+    unit.scratch().release_to(before);
+  }
   remove_uncalled_subroutines(unit);
   bypass_copies_of_memory(unit);
   remove_unread_array_writes(unit);

@@ -287,7 +287,12 @@ void sequence_block_copies(Block& block, const EdgeNumbers& numbers) {
 // In preorder, the copies into a loop's header come before those for its exit, which read the header's phis.
 void leave_ssa(ShaderUnit& unit) {
   const EdgeNumbers numbers(unit);
-  for (Block* block : get_block_order(unit)) sequence_block_copies(*block, numbers);
+  // What orders the copies of one block is gone before the next, so it need not pile up over the whole unit.
+  const Arena::Mark before_block = unit.scratch().mark();
+  for (Block* block : get_block_order(unit)) {
+    sequence_block_copies(*block, numbers);
+    unit.scratch().release_to(before_block);
+  }
   unit.flags.clear(UnitFlag::SSA);
   unit.flags.set(UnitFlag::SSA_LEFT);
 }

@@ -109,9 +109,13 @@ void compute_dominators(ShaderUnit& unit) {
     block.dominance_frontier.clear();
     block.dominator_depth = 0;
   }
-  const DepthFirstWalk walk(unit);
-  DominatorBuilder(unit, walk).build_dominator_tree();
-  compute_dominance_frontiers(walk);
+  const Arena::Mark before = unit.scratch().mark();
+  {
+    const DepthFirstWalk walk(unit);
+    DominatorBuilder(unit, walk).build_dominator_tree();
+    compute_dominance_frontiers(walk);
+  }
+  unit.scratch().release_to(before);
 }
 
 EnclosingHeaders::EnclosingHeaders(ShaderUnit& unit)

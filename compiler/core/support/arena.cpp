@@ -12,15 +12,36 @@ void* HostAllocator::host_alloc(size_t size) const {
 
 void Arena::new_chunk(size_t size) {
   const size_t payload = size > SMALLEST_PAYLOAD ? size : SMALLEST_PAYLOAD;
-  newest_ = new (host_->host_alloc(sizeof(Chunk) + payload)) Chunk{newest_};
+  char* const block = static_cast<char*>(host_->host_alloc(sizeof(Chunk) + payload));
+  newest_ = new (block) Chunk{newest_, block + sizeof(Chunk) + payload};
   next_ = reinterpret_cast<char*>(newest_ + 1);
-  end_ = next_ + payload;
+  end_ = newest_->end;
 }
 
 void Arena::free(void* block) {
   if (!zero_on_free || !block || block != last_) return;
   std::memset(last_, 0, next_ - last_);
   next_ = last_;
+}
+
+Arena::Mark Arena::mark() {
+  if (static_cast<size_t>(end_ - next_) < ROOM_AFTER_MARK) new_chunk(SMALLEST_PAYLOAD);
+  Mark mark;
+  mark.chunk = newest_;
+  mark.next = next_;
+  return mark;
+}
+
+void Arena::release_to(const Mark& mark) {
+  char* used_end = next_;
+  while (newest_ != mark.chunk) {
+    host_->host_free(std::exchange(newest_, newest_->older));
+    used_end = newest_->end;
+  }
+  std::memset(mark.next, 0, used_end - mark.next);
+  next_ = mark.next;
+  end_ = newest_->end;
+  last_ = nullptr;
 }
 
 void Arena::release() {

@@ -63,15 +63,29 @@ class Arena {
   void free(void* block);
   void release();
 
+  // A point to come back to: what was allocated after it is given back, and reads as zero when allocated again. Only
+  // for work whose every block, and every growth of an older vector, dies before the return. A mark leaves room
+  // after it, so that the same small work done again and again from one mark does not take and give back a chunk
+  // each time.
+  class Mark {
+    friend class Arena;
+    const void* chunk = nullptr;
+    char* next = nullptr;
+  };
+  Mark mark();
+  void release_to(const Mark& mark);
+
   bool zero_on_free = false;
 
  private:
   static constexpr size_t ALIGNMENT = 8;
-  static constexpr size_t SMALLEST_PAYLOAD = 12248;
+  static constexpr size_t SMALLEST_PAYLOAD = 12240;
+  static constexpr size_t ROOM_AFTER_MARK = SMALLEST_PAYLOAD / 2;
   static constexpr size_t LARGEST_BLOCK = size_t{1} << 30;
 
   struct alignas(ALIGNMENT) Chunk {
     Chunk* older;
+    char* end;
   };
 
   void new_chunk(size_t size);

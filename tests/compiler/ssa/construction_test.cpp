@@ -433,5 +433,33 @@ TEST(SsaConstructionCost, HoldsLittleForTheValuesThatManyBlocksPassOn) {
   EXPECT_LE(built, program * MOST_GROWTH_OVER_THE_PROGRAM);
 }
 
+// The most that a compile of the program held, up to and with the pass.
+size_t peak_bytes_until(const std::string& text, Pass last) {
+  TestCompiler compiler;
+  EXPECT_EQ(compiler.compile_until(last, assemble(text)), ErrorCode::NONE);
+  return compiler.host.peak_bytes();
+}
+
+// Dominators, phi placement and renaming each need tables over every block that die with the step; kept to the end of
+// the construction, they held half as much again as the program itself over nests of loops. What orders the copies of
+// one block on leaving SSA form dies before the next block's; kept to the end, it held a tenth as much again as the
+// whole compile up to there.
+TEST(SsaConstructionCost, GivesBackWhatEachStepWorkedWith) {
+  constexpr int REPEATS = 256;
+  const struct {
+    const char* shape;
+    Pass before;
+    Pass after;
+    size_t most_growth_in_hundredths;
+  } steps[] = {{"loops", Pass::BUILD_IR, Pass::BUILD_SSA, 140},
+               {"nested_loops", Pass::INSERT_BARRIER, Pass::LEAVE_SSA, 104}};
+  for (const auto& [shape, before, after, most_growth_in_hundredths] : steps) {
+    const std::string text = find_shape(shape)->text(REPEATS);
+    const size_t held_before = peak_bytes_until(text, before), held_after = peak_bytes_until(text, after);
+    EXPECT_LE(held_after * 100, held_before * most_growth_in_hundredths)
+        << shape << ": " << held_after << " against " << held_before;
+  }
+}
+
 }  // namespace
 }  // namespace tessu::test

@@ -45,6 +45,27 @@ TEST_F(SupportTest, AnArenaGivesZeroedAlignedMemoryAndTakesOnlyItsLatestBlockBac
   EXPECT_EQ(host.live_blocks(), blocks_before);
 }
 
+// Work done again and again from one mark: each round fills what it takes, and some rounds take more than a chunk.
+TEST_F(SupportTest, AnArenaGivesBackAllThatCameAfterAMarkAndHandsItOutAgainZeroed) {
+  constexpr size_t SMALL = 200, LARGE = 40000;
+  const int blocks_before = host.live_blocks();
+  std::memset(arena.alloc(SMALL), 1, SMALL);
+  const Arena::Mark mark = arena.mark();
+  const int blocks_at_mark = host.live_blocks();
+  for (const size_t size : {SMALL, SMALL, LARGE, SMALL, LARGE, LARGE, SMALL}) {
+    auto* const taken = static_cast<unsigned char*>(arena.alloc(size));
+    auto* const more = static_cast<unsigned char*>(arena.alloc(size));
+    EXPECT_TRUE(std::all_of(taken, taken + size, [](unsigned char c) { return c == 0; })) << size;
+    EXPECT_TRUE(std::all_of(more, more + size, [](unsigned char c) { return c == 0; })) << size;
+    std::memset(taken, 0xff, size);
+    std::memset(more, 0xff, size);
+    arena.release_to(mark);
+    EXPECT_EQ(host.live_blocks(), blocks_at_mark) << size;
+  }
+  arena.release();
+  EXPECT_EQ(host.live_blocks(), blocks_before);
+}
+
 TEST_F(SupportTest, TheSetsAgreeWithAStandardSet) {
   constexpr int UNIVERSE = 200;
   std::set<int> model;
