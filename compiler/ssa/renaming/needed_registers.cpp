@@ -29,6 +29,7 @@ class NeededRegisters::Solver {
         position_(unit.scratch(), unit.block_id_count()),
         pending_(unit.scratch(), unit.block_id_count()),
         dirty_(unit.scratch()),
+        dirty_words_(unit.scratch()),
         lanes_(unit.scratch(), unit.registers.temporary_number_count()),
         touched_(unit.scratch()),
         added_(unit.scratch()),
@@ -36,6 +37,7 @@ class NeededRegisters::Solver {
     for (Block& block : unit.blocks()) by_position_.push_back(&block);
     for (int i = 0, j = by_position_.size() - 1; i < j; ++i, --j) std::swap(by_position_[i], by_position_[j]);
     dirty_.grow(by_position_.size());
+    dirty_words_.grow(dirty_.word_count());
     for (int position = 0; position < by_position_.size(); ++position) {
       Block& block = *by_position_[position];
       position_[block.id()] = position;
@@ -53,7 +55,7 @@ class NeededRegisters::Solver {
 
   void solve() {
     for (Block* block : by_position_) carry_through(*block, true);
-    for (int position = dirty_.next_set(0); position >= 0; position = dirty_.next_set(lowest_dirty_)) {
+    for (int position = next_dirty(0); position >= 0; position = next_dirty(lowest_dirty_)) {
       lowest_dirty_ = position;
       carry_through(*by_position_[position], false);
     }
@@ -68,6 +70,8 @@ class NeededRegisters::Solver {
     int count;
     uint32_t entries[CAPACITY];
   };
+  static constexpr int BITS_IN_A_WORD = 32;  // of a BitSet
+
   static uint32_t entry(int number, Lanes lanes) { return static_cast<uint32_t>(number) << LANE_COUNT | lanes.bits(); }
   static int number_of(uint32_t entry) { return static_cast<int>(entry >> LANE_COUNT); }
   static Lanes lanes_of(uint32_t entry) { return Lanes::from_bits(entry & ALL_LANES.bits()); }
@@ -121,7 +125,7 @@ class NeededRegisters::Solver {
     Pending*& head = pending_[block.id()];
     if (count == 0) return;
     if (!head) {
-      dirty_.set(position_[block.id()]);
+      set_dirty(position_[block.id()]);
       lowest_dirty_ = std::min(lowest_dirty_, position_[block.id()]);
     }
     for (const uint32_t* const end = entries + count; entries != end;) {
@@ -138,9 +142,26 @@ class NeededRegisters::Solver {
     }
   }
 
+  // A long run of clean blocks, as between the loops of a deep nest, is passed over through dirty_words_, each of whose
+  // words covers as many words of dirty_ as it has bits.
+  int next_dirty(int from) const {
+    const int word = from / BITS_IN_A_WORD;
+    if (dirty_.word(word) >> from % BITS_IN_A_WORD != 0) return dirty_.next_set(from);
+    const int next_word = dirty_words_.next_set(word + 1);
+    return next_word < 0 ? -1 : dirty_.next_set(next_word * BITS_IN_A_WORD);
+  }
+  void set_dirty(int position) {
+    dirty_.set(position);
+    dirty_words_.set(position / BITS_IN_A_WORD);
+  }
+  void reset_dirty(int position) {
+    dirty_.reset(position);
+    if (dirty_.word(position / BITS_IN_A_WORD) == 0) dirty_words_.reset(position / BITS_IN_A_WORD);
+  }
+
   // The first time, with all that the block needs whatever is needed after it.
   void carry_through(Block& block, bool whole) {
-    dirty_.reset(position_[block.id()]);
+    reset_dirty(position_[block.id()]);
     for (Pending* pending = std::exchange(pending_[block.id()], nullptr); pending;) {
       for (int i = 0; i < pending->count; ++i) need(number_of(pending->entries[i]), lanes_of(pending->entries[i]));
       Pending* const next = std::exchange(pending->next, spare_);
@@ -212,6 +233,7 @@ class NeededRegisters::Solver {
   Vector<Pending*> pending_;      // by block id
   Pending* spare_ = nullptr;      // carried through already, free to be used again
   BitSet dirty_;                  // by position: blocks with something pending
+  BitSet dirty_words_;            // the words of dirty_ that are not zero
   int lowest_dirty_ = 0;          // no block below it has anything pending
   Vector<uint8_t> lanes_;         // by temporary number: what is needed at the instruction being stepped over
   Vector<int> touched_;           // the numbers that lanes_ holds
