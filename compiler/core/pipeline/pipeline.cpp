@@ -97,12 +97,14 @@ void run_pipeline(ShaderUnit& unit, PipelineObserver* observer) {
   if (processes_vertices(unit.kind)) pipeline.run(Pass::MARK_SPECIAL_OUTPUT_FEEDERS, mark_special_output_feeders);
 
   pipeline.run(Pass::TRACE_COLOUR_OUTPUT_DEPENDENCIES, trace_colour_output_dependencies);
+  pipeline.release_scratch();
 
   // Compute it with less.
   if (enabled(Option::CONTROL_FLOW_OPTIMISATION)) pipeline.run(Pass::OPTIMISE_CONTROL_FLOW, optimise_control_flow);
   pipeline.run(Pass::REWRITE_EMIT_COUNTS, finish_kind2_output_rewrite);
 
   if (enabled(Option::CFG_CLEANUP)) pipeline.run(Pass::CLEANUP_CFG, cleanup_cfg);
+  pipeline.release_scratch();
   if (enabled(Option::VECTOR_PACKING)) {
     pipeline.run(Pass::NARROW_BEFORE_PACKING, narrow_channels);
     if (enabled(Option::DEAD_CODE_ELIMINATION)) pipeline.run(Pass::ELIMINATE_BEFORE_PACKING, eliminate_dead_code);

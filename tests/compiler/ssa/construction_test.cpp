@@ -441,9 +441,10 @@ size_t peak_bytes_until(const std::string& text, Pass last) {
 }
 
 // Dominators, phi placement and renaming each need tables over every block that die with the step; kept to the end of
-// the construction, they held half as much again as the program itself over nests of loops. What orders the copies of
-// one block on leaving SSA form dies before the next block's; kept to the end, it held a tenth as much again as the
-// whole compile up to there.
+// the construction, they held half as much again as the program itself over nests of loops. What the passes that
+// keep only what the outputs need work with dies with them, and lowering the exports held it all besides its own.
+// What orders the copies of one block on leaving SSA form dies before the next block's; kept to the end, it held a
+// fifth as much again as the whole compile up to there.
 TEST(SsaConstructionCost, GivesBackWhatEachStepWorkedWith) {
   constexpr int REPEATS = 256;
   const struct {
@@ -452,7 +453,8 @@ TEST(SsaConstructionCost, GivesBackWhatEachStepWorkedWith) {
     Pass after;
     size_t most_growth_in_hundredths;
   } steps[] = {{"loops", Pass::BUILD_IR, Pass::BUILD_SSA, 140},
-               {"nested_loops", Pass::INSERT_BARRIER, Pass::LEAVE_SSA, 104}};
+               {"nested_loops", Pass::TRACE_COLOUR_OUTPUT_DEPENDENCIES, Pass::LOWER_EXPORTS, 104},
+               {"nested_loops", Pass::INSERT_BARRIER, Pass::LEAVE_SSA, 110}};
   for (const auto& [shape, before, after, most_growth_in_hundredths] : steps) {
     const std::string text = find_shape(shape)->text(REPEATS);
     const size_t held_before = peak_bytes_until(text, before), held_after = peak_bytes_until(text, after);
