@@ -36,7 +36,7 @@ bool RetryStrategy::retry_after_error(ErrorCode error, const ShaderCompiler& com
   } while (would_repeat(last));
 
   largest_unroll_product = 0;
-  hoisted = declined_pressure_mode = went_by_call_inlining = false;
+  hoisted = went_by_pressure_mode = went_by_call_inlining = false;
   return true;
 }
 
@@ -68,7 +68,7 @@ bool RetryStrategy::shorten_program() {
 bool RetryStrategy::would_repeat(const RetryStrategy& last) const {
   const bool same_pressure_mode =
       force_pressure_mode == last.force_pressure_mode && forbid_pressure_mode == last.forbid_pressure_mode;
-  const bool pressure_mode_as_chosen = force_pressure_mode && !forbid_pressure_mode && !last.declined_pressure_mode;
+  const bool pressure_mode_as_chosen = force_pressure_mode && !forbid_pressure_mode && !last.went_by_pressure_mode;
   const bool unrolls_as_before = last.attempt > 0 || last.largest_unroll_product <= unroll_limit;
   return (hoisting == last.hoisting || (!hoisting && !last.hoisted)) &&
          (same_pressure_mode || pressure_mode_as_chosen) &&

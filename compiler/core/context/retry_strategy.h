@@ -32,9 +32,9 @@ struct RetryStrategy {
   int largest_unroll_product = 0;  // The largest trips x body that this attempt has unrolled.
 
   // Where this attempt went by a switch: each is true once an answer would have differed with the switch turned.
-  bool hoisted = false;                 // Hoisting moved an instruction.
-  bool declined_pressure_mode = false;  // The scheduler saved cycles in some block.
-  bool went_by_call_inlining = false;   // The reader inlined a call or ended the main program, or unrolling asked.
+  bool hoisted = false;                // Hoisting moved an instruction.
+  bool went_by_pressure_mode = false;  // A block that saved cycles made a choice that pressure mode would not.
+  bool went_by_call_inlining = false;  // The reader inlined a call or ended the main program, or unrolling asked.
 
  private:
   bool give_up_something(ErrorCode error, bool target_spills);

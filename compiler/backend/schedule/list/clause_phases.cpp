@@ -50,26 +50,30 @@ bool should_stop_fetching(const SchedulerState& state) {
   if (state.fetch_ready.empty()) return true;
   if (state.alu_ready.empty()) return false;
   if (state.idle_cycles >= STALLED_CYCLES) return true;
-  if (state.phase.fetches < state.phase.fetch_limit) return false;
-  return state.pressure_mode ? !fetch_comes_first(state) : tallest_ready_fetch(state) < state.tallest_height;
+  return state.by_mode([&](bool pressure_mode) {
+    if (state.phase.fetches < state.phase.fetch_limit(pressure_mode)) return false;
+    return pressure_mode ? !fetch_comes_first(state) : tallest_ready_fetch(state) < state.tallest_height;
+  });
 }
 
 bool should_start_fetching(const SchedulerState& state) {
   if (state.fetch_ready.empty() || !state.memory_queue.empty()) return false;
   if (state.idle_cycles >= STALLED_CYCLES) return true;
 
-  // No arithmetic leads to a deeper fetch that could share the clause, or the clause is full as it is.
-  const bool clause_complete = state.fetches.highest_level >= state.arithmetic.highest_level ||
-                               top_level_fetches(state) >= state.phase.fetch_limit;
-  if (state.alu_ready.empty()) return clause_complete;
-  if (state.unit.is_vertex() && state.model.fetch_phase_hint()) return true;
+  return state.by_mode([&](bool pressure_mode) {
+    // No arithmetic leads to a deeper fetch that could share the clause, or the clause is full as it is.
+    const bool clause_complete = state.fetches.highest_level >= state.arithmetic.highest_level ||
+                                 top_level_fetches(state) >= state.phase.fetch_limit(pressure_mode);
+    if (state.alu_ready.empty()) return clause_complete;
+    if (state.unit.is_vertex() && state.model.fetch_phase_hint()) return true;
 
-  if (state.pressure_mode) {
-    const int lead = state.arithmetic.lowest_position - state.fetches.lowest_position;
-    return lead > (clause_complete ? 0 : state.model.position_window());
-  }
-  const int elapsed = state.cycle - state.phase.last_fetch_phase_end;
-  return clause_complete && (elapsed >= FETCH_LATENCY || tallest_ready_fetch(state) > state.tallest_height - elapsed);
+    if (pressure_mode) {
+      const int lead = state.arithmetic.lowest_position - state.fetches.lowest_position;
+      return lead > (clause_complete ? 0 : state.model.position_window());
+    }
+    const int elapsed = state.cycle - state.phase.last_fetch_phase_end;
+    return clause_complete && (elapsed >= FETCH_LATENCY || tallest_ready_fetch(state) > state.tallest_height - elapsed);
+  });
 }
 
 void start_fetching(SchedulerState& state) {

@@ -31,9 +31,11 @@ class Selection {
 
  private:
   bool runs_too_far_ahead(const SchedNode& node) const {
-    if (!state_.pressure_mode || state_.phase.fetching || node.priority > 0) return false;
-    return node.position >
-           min(state_.arithmetic.lowest_position, state_.fetches.lowest_position) + model_.position_window();
+    return state_.by_mode([&](bool pressure_mode) {
+      if (!pressure_mode || state_.phase.fetching || node.priority > 0) return false;
+      return node.position >
+             min(state_.arithmetic.lowest_position, state_.fetches.lowest_position) + model_.position_window();
+    });
   }
 
   SchedNode* set_aside(SchedNode& node) {

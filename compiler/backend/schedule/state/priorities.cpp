@@ -82,11 +82,11 @@ int shortest_affordable_clause(const SchedulerState& state, const FetchCensus& c
   return max((widths[0] + slack - 1) / slack, widths[1]);
 }
 
-int fetch_clause_limit(const SchedulerState& state, const FetchCensus& census) {
+int fetch_clause_limit(const SchedulerState& state, const FetchCensus& census, bool pressure_mode) {
   if (state.target.limits.scheduler_time_limit > COUNTED_LEVELS) {
-    return state.pressure_mode ? state.model.pressure_fetch_limit() : state.target.limits.instruction_latency;
+    return pressure_mode ? state.model.pressure_fetch_limit() : state.target.limits.instruction_latency;
   }
-  const bool crowded = state.pressure_mode || (census.has_dependent_fetches && census.resources > FEW_RESOURCES);
+  const bool crowded = pressure_mode || (census.has_dependent_fetches && census.resources > FEW_RESOURCES);
   return max(shortest_affordable_clause(state, census), crowded ? 1 : UNLIMITED_CLAUSE);
 }
 
@@ -117,8 +117,8 @@ void compute_schedule_priorities(SchedulerState& state) {
   const int budget = state.model.height_budget();
   state.height_within_budget = budget >= state.tallest_height;
   state.pressure_mode = state.model.prefer_pressure_mode(census.widest_level(), state.tallest_height, budget);
-  if (!state.pressure_mode) state.unit.compiler().retry.declined_pressure_mode = true;
-  state.phase.fetch_limit = fetch_clause_limit(state, census);
+  state.phase.latency_fetch_limit = fetch_clause_limit(state, census, false);
+  state.phase.pressure_fetch_limit = fetch_clause_limit(state, census, true);
 }
 
 int register_pressure_delta(const SchedNode& node) {
@@ -134,8 +134,10 @@ int register_pressure_delta(const SchedNode& node) {
   return delta;
 }
 
-int compare_nodes(const SchedulerState& state, const SchedNode& a, const SchedNode& b) {
-  if (!state.pressure_mode) {
+namespace {
+
+int compare_in_mode(const SchedulerState& state, const SchedNode& a, const SchedNode& b, bool pressure_mode) {
+  if (!pressure_mode) {
     if (a.feeds_fixed != b.feeds_fixed) return a.feeds_fixed - b.feeds_fixed;
     if (state.height_within_budget) {
       if (const int busier = state.model.score_budget(a) - state.model.score_budget(b)) return busier;
@@ -148,6 +150,14 @@ int compare_nodes(const SchedulerState& state, const SchedNode& a, const SchedNo
     if (a.height != b.height) return a.height - b.height;
   }
   return a.priority != b.priority ? a.priority - b.priority : b.position - a.position;
+}
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+}  // namespace
+
+int compare_nodes(const SchedulerState& state, const SchedNode& a, const SchedNode& b) {
+  return state.by_mode([&](bool pressure_mode) { return sign(compare_in_mode(state, a, b, pressure_mode)); });
 }
 
 }  // namespace tessu::compiler

@@ -15,7 +15,7 @@ void classify_node(SchedulerState& state, SchedNode& node);
 // The lanes that issuing the node would take, less those that it would free.
 int register_pressure_delta(const SchedNode& node);
 
-// Positive when a goes first, negative when b does.
+// 1 when a goes first, -1 when b does.
 int compare_nodes(const SchedulerState& state, const SchedNode& a, const SchedNode& b);
 
 }  // namespace tessu::compiler

@@ -25,8 +25,12 @@ struct Candidates {
 
 // Fetches and arithmetic take turns.
 struct ClausePhase {
+  // Of one phase, while there is arithmetic to do.
+  int fetch_limit(bool pressure_mode) const { return pressure_mode ? pressure_fetch_limit : latency_fetch_limit; }
+
   bool fetching = false;
-  int fetch_limit = 0;  // of one phase, while there is arithmetic to do
+  int latency_fetch_limit = 0;
+  int pressure_fetch_limit = 0;
   int level_at_start = -1;
   int fetches = 0;
   int last_fetch_phase_end = 0;
@@ -109,6 +113,15 @@ struct SchedulerState : BlockSchedule {
         registers(unit) {}
 
   bool option_enabled(Option option) const { return unit.option_enabled(option); }
+  // Decides as the block's mode says. Where pressure mode, which a retry may force, would decide otherwise, the
+  // attempt went by the mode: while no decision differs, a block schedules alike in both.
+  template <typename Decide>
+  auto by_mode(Decide decide) const {
+    const auto decided = decide(pressure_mode);
+    RetryStrategy& retry = unit.compiler().retry;
+    if (!pressure_mode && !retry.went_by_pressure_mode && decide(true) != decided) retry.went_by_pressure_mode = true;
+    return decided;
+  }
   void begin_block(Block& next) {
     static_cast<BlockSchedule&>(*this) = BlockSchedule(unit.scratch());
     block = &next;

@@ -53,7 +53,7 @@ class AttemptTest : public testing::Test, protected TestCompiler {
         }
       }
       retry.hoisted = gone_by.hoisting;
-      retry.declined_pressure_mode = gone_by.pressure_mode;
+      retry.went_by_pressure_mode = gone_by.pressure_mode;
       retry.went_by_call_inlining = gone_by.call_inlining;
       unit.abort(error);
     };
