@@ -162,6 +162,46 @@ TEST(Limits, AChainOfFetchesBeyondTheTargetsIsRefused) {
       ErrorCode::SCHEDULER_LIMIT);
 }
 
+// A run of like kills waits behind its first: each must still issue, in its turn, among whatever else the block does,
+// also where the block gains copies or loads an index while they wait.
+TEST(Kills, ARunOfLikeOnesIssuesWhole) {
+  const auto repeated = [](const std::string& text, int times) {
+    std::string all;
+    while (times-- > 0) all += text;
+    return all;
+  };
+  std::string constants;
+  for (int i = 0; i < 36; ++i) constants += "max r0, -r0.yzwx, -|c" + std::to_string(i) + "|; kill t2;";
+  // More values at once than there are registers, so that some are split.
+  std::string crowded = "kill t0; kill t0;";
+  for (int i = 1; i < 50; ++i) {
+    crowded += "fract r" + std::to_string(i) + ", -r" + std::to_string(i - 1) + ".yzwx; kill t0; kill t0;";
+  }
+  for (int i = 48; i >= 0; --i) crowded += "mad r49, r49, c0, r" + std::to_string(i) + "; kill t0;";
+  crowded += "mov r0, r49;";
+  const std::string bodies[] = {
+      repeated("kill t0;", 40),
+      repeated("kill t0; kill t0; add r0, r0, t1; kill t1;", 12),
+      repeated("if_lt t0.x, c0.x; kill t0; endif; if_lt t1.x, c1.x; kill t1; endif;", 10),
+      repeated("kill r0; mad r0, r0.yzwx, t1, c1; kill t0; kill t0;", 10),
+      repeated("kill t0;", 8) + "sample(0) r1, t0; add r0, r0, r1;" + repeated("kill t0;", 8),
+      "def c40, 3, 3, 3, 3; fract r5, t0; mul r5, r5, c40; mova a0.xy, r5;" + repeated("kill t0;", 8) +
+          "mul r0, c2[a0.x], r0;" + repeated("kill t0;", 8) + "add r0, r0, c7[a0.y];",
+      repeated("kill t2;", 8) + constants,
+      repeated("kill t0;", 6) + "mul r2.xy, t0.zw, c0.xy;" + repeated("kill t0;", 6) + "add r0, r0, r2.xyxy;",
+      repeated("kill t0;", 6) + "mad r2.x, t0.x, t1.y, c0.z;" + repeated("kill t0;", 6) + "add r0, r0, r2.x;",
+      crowded,
+  };
+  for (bool pressure : {false, true}) {
+    for (const std::string& body : bodies) {
+      SCOPED_TRACE(body);
+      PlainCompiler test;
+      if (pressure) test.enable(Option::FORCE_PRESSURE_MODE);
+      test.expect_execution("mov r0, t0;" + body + "mov colour, r0");
+    }
+  }
+}
+
 // Velkor's words under every other strategy that a model may choose.
 class EagerModel : public CompositeIssueModel {
  public:

@@ -4,6 +4,7 @@
 #include "compiler/backend/schedule/issue/copies.h"
 #include "compiler/backend/schedule/issue/index_registers.h"
 #include "compiler/backend/schedule/issue/memory_queue.h"
+#include "compiler/backend/schedule/issue/twins.h"
 #include "compiler/backend/schedule/state/forwarding.h"
 #include "compiler/backend/schedule/state/priorities.h"
 #include "compiler/core/ir/predicates.h"
@@ -89,6 +90,7 @@ bool is_ready(const SchedulerState& state, const SchedNode& node) {
 }
 
 void insert_ready_node(SchedulerState& state, SchedNode& node) {
+  unpark_twins_if_the_graph_grew(state);
   node.leave_list();
   if (node.grouped) return node.move_to(state.grouped);
 
@@ -97,6 +99,7 @@ void insert_ready_node(SchedulerState& state, SchedNode& node) {
     if (state.model.shares_index_registers() && share_index_register(state, node, true)) return issue_node(state, node);
   }
   if (is_dead(node)) return issue_dead_node(state, node);
+  if (park_behind_twin(state, node)) return;
 
   note_queue_reader(state, node);
   insert_by_urgency(state, node.is_fetch_type ? state.fetch_ready : state.alu_ready, node);
@@ -117,6 +120,7 @@ void issue_node(SchedulerState& state, SchedNode& node) {
 }
 
 void retire_node(SchedulerState& state, SchedNode& node, int cycle) {
+  hand_place_to_twin(state, node);
   node.leave_list();
   node.issue_cycle = node.earliest_cycle = cycle;
   state.last_busy_cycle = state.cycle;

@@ -6,6 +6,7 @@
 #include "compiler/backend/schedule/issue/index_registers.h"
 #include "compiler/backend/schedule/issue/issue.h"
 #include "compiler/backend/schedule/issue/memory_queue.h"
+#include "compiler/backend/schedule/issue/twins.h"
 #include "compiler/backend/schedule/list/clause_phases.h"
 #include "compiler/backend/schedule/list/output_grouping.h"
 #include "compiler/backend/schedule/list/selection.h"
@@ -52,6 +53,7 @@ void move_all(NodeList& from, NodeList& to) {
 }
 
 void advance_cycle(SchedulerState& state) {
+  unpark_twins_if_the_graph_grew(state);
   state.counter.close_group(state.group);
   state.model.end_group();
   state.group.clear();
@@ -110,7 +112,10 @@ void schedule_cycle(SchedulerState& state) {
 
 void begin_first_cycle(SchedulerState& state) {
   // Those that take no slot issue on the spot, and make others ready.
+  state.parking_twins = true;
+  state.graph_size_when_parked = state.graph.nodes().size();
   for (int i = 0, count = state.graph.nodes().size(); i < count; ++i) wake(state, *state.graph.nodes()[i]);
+  state.parking_twins = false;
   survey_candidates(state);
   choose_first_phase(state);
   if (commit_issue_group(state) || !state.unmerged_groups.empty()) return advance_cycle(state);

@@ -4,6 +4,7 @@
 #include "compiler/backend/schedule/issue/copies.h"
 #include "compiler/backend/schedule/issue/index_registers.h"
 #include "compiler/backend/schedule/issue/memory_queue.h"
+#include "compiler/backend/schedule/issue/twins.h"
 #include "compiler/backend/schedule/list/splitting.h"
 #include "compiler/backend/schedule/state/forwarding.h"
 #include "compiler/core/ir/predicates.h"
@@ -25,6 +26,7 @@ class Selection {
       if (candidate.list != &ready) break;
       if (runs_too_far_ahead(candidate)) continue;
       if (SchedNode* chosen = consider(candidate)) return chosen;
+      pass_twins_of(candidate);
     }
     return break_deadlock();
   }
@@ -36,6 +38,11 @@ class Selection {
       return node.position >
              min(state_.arithmetic.lowest_position, state_.fetches.lowest_position) + model_.position_window();
     });
+  }
+
+  // The twins that wait behind a node come next, and fare as it did; only how far ahead they run is theirs.
+  void pass_twins_of(const SchedNode& node) const {
+    if (&last_twin(node) != &node) runs_too_far_ahead(last_twin(node));
   }
 
   SchedNode* set_aside(SchedNode& node) {
@@ -162,7 +169,7 @@ class Selection {
   // All that are left wait for their registers. The first that fits takes another.
   SchedNode* pick_ready_node() {
     for (SchedNode& node : state_.ready_list()) {
-      if (runs_too_far_ahead(node)) return nullptr;
+      if (runs_too_far_ahead(node) || runs_too_far_ahead(last_twin(node))) return nullptr;
       if (!node.value_group || needs_forwarding(state_, node) || !state_.counter.can_accept(*node.instruction))
         continue;
       if (!model_.can_accept(*node.instruction)) {
@@ -187,6 +194,7 @@ class Selection {
 }  // namespace
 
 SchedNode* select_node(SchedulerState& state) {
+  unpark_twins_if_the_graph_grew(state);
   if (SchedNode* reader = select_queue_reader(state)) return reader;
   return Selection(state).run();
 }

@@ -77,6 +77,9 @@ class IssueModel {
   // From 1 to SPLIT_CLASS_COUNT when a piece of the instruction could fill a free unit; lower classes go first.
   virtual int split_class(const IrInstruction&) const { return NO_SPLIT; }
   virtual std::optional<SplitPiece> split_off(const IrInstruction&) { return {}; }
+  // Whether a copy of the instruction that is offered right after it, with nothing issued in between, is refused
+  // wherever it is, and the word left as the first refusal left it.
+  virtual bool refuses_twins_alike(const IrInstruction&) const { return false; }
 
   // Index registers, constant windows and the queue of the local data share.
 

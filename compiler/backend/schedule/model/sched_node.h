@@ -104,8 +104,11 @@ struct SchedNode : ListNode<SchedNode> {
   bool is_fetch_type = false;  // it issues in a fetch phase
   bool is_outside = false;     // its value is there when the block begins
   bool inserted_copy = false;
-  bool follows_split = false;  // A copy that takes a write along to the new register of its value.
-  bool grouped = false;        // held back, to issue together with the other writes of outputs
+  bool follows_split = false;             // A copy that takes a write along to the new register of its value.
+  bool grouped = false;                   // held back, to issue together with the other writes of outputs
+  bool parked = false;                    // out of every list, behind a twin that stands for it
+  SchedNode* parked_twin = nullptr;       // the first of those that wait behind it
+  SchedNode* last_parked_twin = nullptr;  // and the last
 
   // How far it has come.
   int unsatisfied_predecessors = 0;

@@ -81,6 +81,10 @@ struct BlockSchedule {
   int grouped_count = 0;
   PtrVector<SchedNode> released;  // about to be made ready
   bool releasing = false;
+  bool parking_twins = false;  // while the nodes of the first cycle wake
+  SchedNode* twin_run_host = nullptr;
+  int parked_twins = 0;
+  int graph_size_when_parked = 0;
 
   bool pressure_mode = false;  // saves registers rather than cycles
   int tallest_height = 0;

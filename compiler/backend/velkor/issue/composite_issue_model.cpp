@@ -118,6 +118,13 @@ int CompositeIssueModel::split_class(const IrInstruction& instruction) const {
   return splits ? SCALAR_PIECE : NO_SPLIT;
 }
 
+// A kill has no form on the other unit, whatever came before it, and no piece; taking it only forgets the previous
+// result, as taking its twin would again.
+bool CompositeIssueModel::refuses_twins_alike(const IrInstruction& instruction) const {
+  return instruction.is(OpcodeCategory::KILL, OpcodeCategory::SCALAR_KILL) && !writes_temp_register(instruction) &&
+         !form_on_other_unit(instruction, nullptr) && split_class(instruction) == NO_SPLIT;
+}
+
 // The scalar unit takes the product of a multiply-add, or the first of two lanes.
 std::optional<SplitPiece> CompositeIssueModel::split_off(const IrInstruction& instruction) {
   if (!word_.units.is_free(IssueClass::SCALAR) || !word_.destinations.can_accept(instruction)) return {};

@@ -29,6 +29,7 @@ class CompositeIssueModel : public IssueModel {
   void make_pairable(SchedNode& node) override;
   bool pair_with_group(SchedNode& node, int cycle) override;
   int split_class(const IrInstruction& instruction) const override;
+  bool refuses_twins_alike(const IrInstruction& instruction) const override;
   std::optional<SplitPiece> split_off(const IrInstruction& instruction) override;
 
   IrInstruction& make_index_move(IrInstruction* pending, const IrInstruction& index_move) override;
