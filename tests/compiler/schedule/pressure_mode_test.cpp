@@ -65,7 +65,7 @@ TEST(PressureMode, ABlockGoesByItOnlyWhereItWouldDecideOtherwise) {
   }
 }
 
-TEST(PressureMode, AnAttemptThatNeverWentByItCompilesAlikeWhenItIsForced) {
+TEST(PressureMode, RandomProgramsThatNeverGoByItCompileAlikeWhenItIsForced) {
   int alike = 0;
   const Seeds seeds(0, 200);
   for (uint64_t seed = seeds.first; seed < seeds.end(); ++seed) {
