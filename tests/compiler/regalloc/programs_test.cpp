@@ -74,6 +74,20 @@ std::string crowded_program(int values) {
   return text + "mov colour, " + last;
 }
 
+// The same values, each made in a loop of its own, so that no block holds two instructions that could go in either
+// order.
+std::string crowded_loops(int values) {
+  std::string text = "ps; dcl_pixel t0; mov r0, t0\n";
+  for (int i = 1; i < values; ++i) {
+    const std::string value = "r" + std::to_string(i);
+    text += "loop; breakif_gt " + value + ".x, c0.x; add " + value + ", " + value + ", -r" + std::to_string(i - 1) +
+            ".yzwx; endloop\n";
+  }
+  const std::string last = "r" + std::to_string(values - 1);
+  for (int i = values - 2; i >= 0; --i) text += "mad " + last + ", " + last + ", c0, r" + std::to_string(i) + "\n";
+  return text + "mov colour, " + last;
+}
+
 TEST_F(RegisterPressure, ClimbsTheRetryLadderAndEndsWithItsCode) {
   std::vector<std::pair<bool, bool>> attempts;
   after_pass = [&](Pass pass, ShaderUnit& unit) {
@@ -92,28 +106,9 @@ TEST_F(RegisterPressure, ClimbsTheRetryLadderAndEndsWithItsCode) {
   EXPECT_EQ(attempts[0], std::pair(true, false));
   EXPECT_EQ(attempts[1], std::pair(false, true));
   EXPECT_GE(shader_compiler().retry.attempt, 3);
-}
 
-// The same values, each made in a loop of its own, so that no block holds two instructions that could go in either
-// order.
-std::string crowded_loops(int values) {
-  std::string text = "ps; dcl_pixel t0; mov r0, t0\n";
-  for (int i = 1; i < values; ++i) {
-    const std::string value = "r" + std::to_string(i);
-    text += "loop; breakif_gt " + value + ".x, c0.x; add " + value + ", " + value + ", -r" + std::to_string(i - 1) +
-            ".yzwx; endloop\n";
-  }
-  const std::string last = "r" + std::to_string(values - 1);
-  for (int i = values - 2; i >= 0; --i) text += "mad " + last + ", " + last + ", c0, r" + std::to_string(i) + "\n";
-  return text + "mov colour, " + last;
-}
-
-TEST_F(RegisterPressure, SkipsPressureModeWhereNoBlockWouldScheduleOtherwise) {
-  std::vector<std::pair<bool, bool>> attempts;
-  after_pass = [&](Pass pass, ShaderUnit& unit) {
-    const RetryStrategy& retry = unit.compiler().retry;
-    if (pass == Pass::LEAVE_SSA) attempts.emplace_back(retry.hoisting, retry.force_pressure_mode);
-  };
+  // Nor would any block schedule otherwise in pressure mode, so that attempt is known too.
+  attempts.clear();
   EXPECT_EQ(compile_until(Pass::ALLOCATE_REGISTERS, assemble(crowded_loops(70))), ErrorCode::OUT_OF_REGISTERS);
   EXPECT_EQ(attempts, (std::vector<std::pair<bool, bool>>{{true, false}}));
   EXPECT_GE(shader_compiler().retry.attempt, 3);
