@@ -1,6 +1,7 @@
 #include "compiler/core/ir/instruction.h"
 
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/ir/reader_pairs.h"
 #include "compiler/core/ir/shader_unit.h"
 #include "compiler/core/support/bit_set.h"
 
@@ -112,6 +113,11 @@ void IrInstruction::set_producer(int i, IrInstruction* producer) {
     if (producer) producer->users_.push_back(this);
   }
   operand.producer = producer;
+  if (producer && i <= INDEXED_SOURCES) note_indexed_sources();
+}
+
+void IrInstruction::note_indexed_sources() {
+  if (unit_->reader_pairs && is_live()) unit_->reader_pairs->note_sources(*this);
 }
 
 void IrInstruction::bind_source(int i, Register& reg) {
@@ -124,6 +130,7 @@ void IrInstruction::bind_source(int i, Register& reg) {
 void IrInstruction::swap_sources(int i, int j) {
   slot(max(i, j));
   std::swap(slot(i), slot(j));
+  if (min(i, j) <= INDEXED_SOURCES) note_indexed_sources();
 }
 
 int IrInstruction::insert_source(IrOperand operand) {
@@ -137,8 +144,10 @@ void IrInstruction::remove_source(int i) {
   assert(i <= total_sources_);
   set_producer(i, nullptr);
   if (i == total_sources_) flags.clear(InstructionFlag::PARTIAL_WRITE);
+  const bool shifts_indexed = i <= INDEXED_SOURCES && i < total_sources_;
   for (; i < total_sources_; ++i) sources_[i - 1] = sources_[i];
   --total_sources_;
+  if (shifts_indexed) note_indexed_sources();
 }
 
 void IrInstruction::remove_extra_sources() {
@@ -237,11 +246,13 @@ void IrInstruction::replace_all_uses_with(IrInstruction& replacement) {
     for (int i = taken - 1; i >= 0; --i) joined[i + kept] = joined[i];
     for (int i = 0; i < kept; ++i) joined[i] = replacement.users_[i];
     replacement.users_ = std::move(joined);
+    if (unit_->reader_pairs) unit_->reader_pairs->note_replaced(*this, replacement, kept);
     return;
   }
   // A live user stands in the list once for each source that reads this, so the only user of this reads it once:
   // where that user is a merge with a source for each of many edges, the search ends at the one.
   const bool read_once = has_single_use() && users_.front()->is_live();
+  const int kept = replacement.use_count();
   for (IrInstruction* user : users_) {
     if (keeps_its_source(user)) continue;
     for (IrOperand& operand : Span<IrOperand>{user->sources_, user->total_sources_}) {
@@ -252,6 +263,7 @@ void IrInstruction::replace_all_uses_with(IrInstruction& replacement) {
     }
   }
   users_.remove_if([&](const IrInstruction* user) { return !keeps_its_source(user) && user->is_live(); });
+  if (unit_->reader_pairs) unit_->reader_pairs->note_replaced(*this, replacement, kept);
 }
 
 IrInstruction& IrInstruction::clone() const {

@@ -198,6 +198,8 @@ class IrInstruction : public ListNode<IrInstruction> {
   friend class Block;
 
   static constexpr IrOperand NO_OPERAND{};
+  // The sources that the index of pairs of values covers.
+  static constexpr int INDEXED_SOURCES = 2;
 
   bool is_kind(Opcode kind) const { return opcode() == kind; }
   bool is_kind(OpcodeCategory kind) const { return category() == kind; }
@@ -208,6 +210,8 @@ class IrInstruction : public ListNode<IrInstruction> {
   void replace_sources(Opcode opcode, Span<const IrOperand> sources);
   void copy_attributes(const IrInstruction& model);
   void release(IrInstruction* former_producer) const;
+  // Tells the unit's index of the pairs that readers read, if it keeps one, of a new value in a first or second source.
+  void note_indexed_sources();
   bool outlives_erasure() const;
   void leave_for_good();
 

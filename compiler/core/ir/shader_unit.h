@@ -16,6 +16,7 @@
 namespace tessu::compiler {
 
 class LiteralPool;
+class ReaderPairs;
 struct InterfaceLink;
 
 enum class UnitFlag : uint32_t {
@@ -247,6 +248,8 @@ class ShaderUnit {
   LiteralPool* literal_pool = nullptr;
   PtrVector<IrInstruction> system_value_inputs;
   Register* endless_loop_constant = nullptr;
+  // Kept up to date by every change of a source while a pass holds one.
+  ReaderPairs* reader_pairs = nullptr;
 
  private:
   friend class Block;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/ir/reader_pairs.h"
 #include "compiler/opt/combine/operand_transfer.h"
 #include "compiler/opt/combine/pairs/placement.h"
 #include "compiler/opt/combine/pairs/sharing.h"
@@ -11,6 +12,8 @@ namespace tessu::compiler {
 namespace {
 
 constexpr int LEAF_COUNT = 3;
+// Tried before the index is asked, which costs about as much as the readers that it finds.
+constexpr int READERS_TRIED_AS_THEY_COME = 8;
 
 // Two terms to be combined first, and the one that is left.
 struct Grouping {
@@ -165,9 +168,27 @@ class PartnerSearch {
     return any_of(from_to(0, slot - 1), [&](int k) { return leaves_[k] == leaves_[slot]; });
   }
 
-  // The leaf's readers are tried in their order, which decides the pair that is shared where several could be.
+  // The leaf's readers are tried in their order, which decides the pair that is shared where several could be. The
+  // first few are tried as they come, since a partner is often among them; beyond those, only the readers that the
+  // index finds reading another leaf through their other source can pass the first test.
   IrInstruction* through_leaf(int slot) const {
-    for (IrInstruction* user : leaves_[slot]->users()) {
+    const IrInstruction& leaf = *leaves_[slot];
+    const int tried = min(leaf.use_count(), READERS_TRIED_AS_THEY_COME);
+    for (int i = 0; i < tried; ++i) {
+      if (IrInstruction* shared = with_user(slot, *leaf.users()[i])) return shared;
+    }
+    if (tried == leaf.use_count()) return nullptr;
+
+    const IrInstruction* others[LEAF_COUNT - 1];
+    int count = 0;
+    for (int k = 0; k < LEAF_COUNT; ++k) {
+      const auto is_leaf = [&](const IrInstruction* other) { return other == leaves_[k]; };
+      if (k != slot && !any_of(Span<const IrInstruction* const>{others, count}, is_leaf)) others[count++] = leaves_[k];
+    }
+    ReaderPairs& index = *own_.outer->unit().reader_pairs;
+    PtrVector<IrInstruction> users = index.through(leaf, {others, count});
+    index.order_as_users(leaf, users, ReaderPairs::Entry::FIRST, tried);
+    for (IrInstruction* user : users) {
       if (IrInstruction* shared = with_user(slot, *user)) return shared;
     }
     return nullptr;

@@ -1,6 +1,7 @@
 #include "compiler/opt/combine/pairs/sharing.h"
 
 #include "compiler/core/ir/predicates.h"
+#include "compiler/core/ir/reader_pairs.h"
 #include "compiler/opt/combine/operand_transfer.h"
 #include "compiler/opt/combine/pairs/placement.h"
 
@@ -62,14 +63,17 @@ bool is_movable_pair(const IrInstruction& instruction) {
 void share_add_mul_pairs(IrInstruction& pair) {
   if (!is_movable_pair(pair) || pair.producer(1)->has_single_use() || pair.producer(2)->has_single_use()) return;
 
-  // A duplicate reads both sources, so the users of either offer them all.
+  // A duplicate reads both sources, and they are merged in the order in which a walk back over the users of the source
+  // with fewer would meet them.
   const IrInstruction& fewer_users =
       *pair.producer(pair.producer(2)->use_count() < pair.producer(1)->use_count() ? 2 : 1);
-  PtrVector<IrInstruction> duplicates(pair.unit().scratch());
-  for (IrInstruction* other : fewer_users.users().reversed()) {
-    if (other != &pair && computes_the_same(pair, *other) && is_movable_pair(*other)) duplicates.push_unique(other);
-  }
-  for (IrInstruction* duplicate : duplicates) merge_pair(pair, *duplicate);
+  ReaderPairs& index = *pair.unit().reader_pairs;
+  PtrVector<IrInstruction> duplicates = index.both(*pair.producer(1), *pair.producer(2));
+  duplicates.remove_if([&](const IrInstruction* other) {
+    return other == &pair || !computes_the_same(pair, *other) || !is_movable_pair(*other);
+  });
+  index.order_as_users(fewer_users, duplicates, ReaderPairs::Entry::LAST);
+  for (IrInstruction* duplicate : duplicates.reversed()) merge_pair(pair, *duplicate);
 }
 
 }  // namespace tessu::compiler

@@ -1,5 +1,6 @@
 #include "compiler/opt/combine/walks/walks.h"
 
+#include "compiler/core/ir/reader_pairs.h"
 #include "compiler/core/ir/shader_unit.h"
 #include "compiler/opt/combine/walks/compare_select.h"
 #include "compiler/opt/combine/walks/scale_arithmetic.h"
@@ -87,6 +88,9 @@ std::optional<int> current_source(const IrInstruction& user, int source, const I
 
 void combine_walk_values(ShaderUnit& unit) {
   const bool folds_scales = unit.option_enabled(Option::SCALE_ARITHMETIC);
+  // Reassociation looks for the readers of pairs of values.
+  std::optional<ReaderPairs> reader_pairs;
+  if (unit.option_enabled(Option::REASSOCIATION)) reader_pairs.emplace(unit);
   walk(
       unit,
       [&](Frame& frame) {
@@ -96,6 +100,7 @@ void combine_walk_values(ShaderUnit& unit) {
         unit.target().combine_instruction(instruction, unit);
         return false;
       });
+  if (reader_pairs) reader_pairs->detach();
 }
 
 void combine_walk_roots(ShaderUnit& unit) {
