@@ -113,6 +113,8 @@ void IrInstruction::set_producer(int i, IrInstruction* producer) {
     if (producer) producer->users_.push_back(this);
   }
   operand.producer = producer;
+  if (producer && unit_->reader_pairs && is_live() && producer->use_count() == ReaderPairs::MUCH_READ)
+    unit_->reader_pairs->note_much_read(*producer);
   if (producer && i <= INDEXED_SOURCES) note_indexed_sources();
 }
 

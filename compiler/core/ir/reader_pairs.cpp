@@ -61,6 +61,8 @@ ReaderPairs::ReaderPairs(ShaderUnit& unit)
   unit.reader_pairs = this;
 }
 
+bool ReaderPairs::is_much_read(const IrInstruction& value) { return value.use_count() >= MUCH_READ; }
+
 void ReaderPairs::detach() {
   if (unit_->reader_pairs == this) unit_->reader_pairs = nullptr;
 }
@@ -72,7 +74,7 @@ void ReaderPairs::note_sources(IrInstruction& reader) {
   for (IrInstruction* outer : reader.users()) {
     for (int k : PAIRED_SOURCES) {
       const IrInstruction* const direct = outer->producer(other_of_pair(k));
-      if (outer->producer(k) != &reader || !direct) continue;
+      if (outer->producer(k) != &reader || !direct || !is_much_read(*direct)) continue;
       for (const IrInstruction* value : {first, second}) {
         if (value) add(through_, key_of(direct->id()), key_of(value->id()), *outer);
       }
@@ -80,7 +82,24 @@ void ReaderPairs::note_sources(IrInstruction& reader) {
   }
 }
 
+void ReaderPairs::note_much_read(const IrInstruction& value) {
+  const PtrVector<IrInstruction>& users = value.users();
+  for (int i = 0; i < users.size(); ++i) {
+    IrInstruction& reader = *users[i];
+    if ((i == 0 || &reader != users[i - 1]) && reader.is_live() && reads_at_pair(reader, value)) add_pairs(reader);
+  }
+}
+
 void ReaderPairs::note_replaced(IrInstruction& former, IrInstruction& replacement, int kept) {
+  share_key(former, replacement, kept);
+  // The pairs of the readers of a value that few read were not kept, and are now that many read it.
+  const int end = replacement.use_count();
+  if (!is_much_read(replacement)) return;
+  if (end - kept < MUCH_READ) add_pairs_of_users(replacement, kept, end);
+  if (kept < MUCH_READ) add_pairs_of_users(replacement, 0, kept);
+}
+
+void ReaderPairs::share_key(IrInstruction& former, IrInstruction& replacement, int kept) {
   instruction_of_.at(former.id()) = &former;
   instruction_of_.at(replacement.id()) = &replacement;
   const int former_key = key_of(former.id()), replacement_key = key_of(replacement.id());
@@ -169,12 +188,15 @@ void ReaderPairs::order_as_users(const IrInstruction& producer, PtrVector<IrInst
 void ReaderPairs::add_pairs(IrInstruction& reader) {
   const IrInstruction *first = reader.producer(1), *second = reader.producer(2);
   if (!first || !second) return;
-  const int first_key = key_of(first->id()), second_key = key_of(second->id());
-  add(both_, min(first_key, second_key), max(first_key, second_key), reader);
+  if (is_much_read(*first) && is_much_read(*second)) {
+    const int first_key = key_of(first->id()), second_key = key_of(second->id());
+    add(both_, min(first_key, second_key), max(first_key, second_key), reader);
+  }
   for (int k : PAIRED_SOURCES) {
-    const IrInstruction& inner = *reader.producer(other_of_pair(k));
+    const IrInstruction &direct = *reader.producer(k), &inner = *reader.producer(other_of_pair(k));
+    if (!is_much_read(direct)) continue;
     for (int j : PAIRED_SOURCES) {
-      if (inner.producer(j)) add(through_, key_of(reader.producer(k)->id()), key_of(inner.producer(j)->id()), reader);
+      if (inner.producer(j)) add(through_, key_of(direct.id()), key_of(inner.producer(j)->id()), reader);
     }
   }
 }
@@ -200,6 +222,13 @@ void ReaderPairs::move_key(int from, int to, const IrInstruction* skipped) {
   last_sharing_.at(to) = last;
 }
 
+void ReaderPairs::add_pairs_of_users(const IrInstruction& value, int first, int end) {
+  const PtrVector<IrInstruction>& users = value.users();
+  for (int i = first; i < end; ++i) {
+    if ((i == first || users[i] != users[i - 1]) && users[i]->is_live()) add_pairs(*users[i]);
+  }
+}
+
 void ReaderPairs::note_users(const IrInstruction& value, int first, int end) {
   const PtrVector<IrInstruction>& users = value.users();
   for (int i = first; i < end; ++i) {
@@ -216,8 +245,9 @@ void ReaderPairs::add(PairMap<int>& heads, int first, int second, IrInstruction&
     free_ = pool_[link - 1].next;
   }
   int& head = heads.at(first, second);
-  pool_[link - 1] = {&reader, head};
+  pool_[link - 1] = {reader.id(), head};
   head = link;
+  instruction_of_.at(reader.id()) = &reader;
 }
 
 template <typename Qualifies>
@@ -228,7 +258,7 @@ void ReaderPairs::collect(PairMap<int>& heads, int first, int second, Qualifies 
   int* next = &heads.at(first, second);
   while (*next != NONE) {
     Link& link = pool_[*next - 1];
-    IrInstruction& reader = *link.reader;
+    IrInstruction& reader = *instruction_of_[link.reader];
     if (reader.is_live() && met_.get(reader.id()) != chain && qualifies(reader)) {
       met_.at(reader.id()) = chain;
       if (taken_.get(reader.id()) != lookup_) readers.push_back(&reader);

@@ -6,8 +6,10 @@
 //                      first two sources read b
 //
 // An index attaches itself to its unit for as long as a pass needs it, and the instruction's operations tell it of
-// every value that comes to stand in a first or second source. It may still hold readers that no longer qualify, which
-// a look-up drops, but it never misses one that does.
+// every value that comes to stand in a first or second source and of every value that comes to have many readers. It
+// answers for values that many read, as `a` and `b` of both() and `direct` of through(): the readers of a value that
+// few read are quicker to pass over than to index. It may still hold readers that no longer qualify, which a look-up
+// drops, but it never misses one that does.
 //
 // Where all the readers of one value move to another, the two share their keys from then on, so that the move costs
 // the index only the readers of whichever had fewer: a value that takes over the readers of one value after another
@@ -27,6 +29,10 @@ class ReaderPairs {
   // Which of a reader's entries among a producer's users gives its place.
   enum class Entry { FIRST, LAST };
 
+  // Readers from which on a value is much read.
+  static constexpr int MUCH_READ = 8;
+  static bool is_much_read(const IrInstruction& value);
+
   // Indexes every live instruction of the unit and attaches to it.
   explicit ReaderPairs(ShaderUnit& unit);
   ReaderPairs(const ReaderPairs&) = delete;
@@ -35,6 +41,8 @@ class ReaderPairs {
 
   // The first two sources of `reader` may read other values than before.
   void note_sources(IrInstruction& reader);
+  // The value has just come to have MUCH_READ readers.
+  void note_much_read(const IrInstruction& value);
   // Every reader of `former` has moved to `replacement`, behind the `kept` readers that it had already.
   void note_replaced(IrInstruction& former, IrInstruction& replacement, int kept);
 
@@ -50,17 +58,20 @@ class ReaderPairs {
  private:
   // Links name each other, and the maps name the first of each chain, by their place in the pool counted from 1.
   struct Link {
-    IrInstruction* reader;
+    int reader;  // by id
     int next;
   };
   static constexpr int NONE = 0;
 
+  // From now on the two share the key of one of them.
+  void share_key(IrInstruction& former, IrInstruction& replacement, int kept);
   // The id under which an instruction's pairs are kept.
   int key_of(int id);
   // The instructions that share `from`'s key take `to`'s; the readers of all of them but `skipped` are noted again.
   void move_key(int from, int to, const IrInstruction* skipped);
-  // Notes the readers of `value` from `first` to before `end` among its users.
+  // Notes the readers of `value` from `first` to before `end` among its users, or adds their pairs alone.
   void note_users(const IrInstruction& value, int first, int end);
+  void add_pairs_of_users(const IrInstruction& value, int first, int end);
   // What the reader itself reads, as a reader of both and through its inner instructions.
   void add_pairs(IrInstruction& reader);
 
@@ -74,9 +85,9 @@ class ReaderPairs {
   PairMap<int> through_;
   Vector<Link> pool_;
   int free_ = NONE;
-  // By instruction id: the next towards the key that it shares, counted from 1 with NONE at a key. For those whose
-  // readers have moved or that took readers over: the instruction, the next that shares its key, and for a key, the
-  // last that shares it, or null where none has joined it.
+  // By instruction id: the next towards the key that it shares, counted from 1 with NONE at a key; the instruction,
+  // for each that the index has met; and for those whose readers have moved or that took readers over, the next that
+  // shares its key, and for a key, the last that shares it, or null where none has joined it.
   Vector<int> towards_key_;
   PtrVector<IrInstruction> instruction_of_;
   PtrVector<IrInstruction> next_sharing_;

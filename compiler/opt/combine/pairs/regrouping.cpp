@@ -12,8 +12,6 @@ namespace tessu::compiler {
 namespace {
 
 constexpr int LEAF_COUNT = 3;
-// Tried before the index is asked, which costs about as much as the readers that it finds.
-constexpr int READERS_TRIED_AS_THEY_COME = 8;
 
 // Two terms to be combined first, and the one that is left.
 struct Grouping {
@@ -169,11 +167,12 @@ class PartnerSearch {
   }
 
   // The leaf's readers are tried in their order, which decides the pair that is shared where several could be. The
-  // first few are tried as they come, since a partner is often among them; beyond those, only the readers that the
-  // index finds reading another leaf through their other source can pass the first test.
+  // first few are tried as they come, since a partner is often among them and asking the index costs about as much as
+  // the readers that it finds; beyond those, the leaf is much read, and only the readers that the index finds reading
+  // another leaf through their other source can pass the first test.
   IrInstruction* through_leaf(int slot) const {
     const IrInstruction& leaf = *leaves_[slot];
-    const int tried = min(leaf.use_count(), READERS_TRIED_AS_THEY_COME);
+    const int tried = min(leaf.use_count(), ReaderPairs::MUCH_READ);
     for (int i = 0; i < tried; ++i) {
       if (IrInstruction* shared = with_user(slot, *leaf.users()[i])) return shared;
     }

@@ -64,16 +64,25 @@ void share_add_mul_pairs(IrInstruction& pair) {
   if (!is_movable_pair(pair) || pair.producer(1)->has_single_use() || pair.producer(2)->has_single_use()) return;
 
   // A duplicate reads both sources, and they are merged in the order in which a walk back over the users of the source
-  // with fewer would meet them.
+  // with fewer would meet them. Where both are much read, the index finds the few that read both.
   const IrInstruction& fewer_users =
       *pair.producer(pair.producer(2)->use_count() < pair.producer(1)->use_count() ? 2 : 1);
-  ReaderPairs& index = *pair.unit().reader_pairs;
-  PtrVector<IrInstruction> duplicates = index.both(*pair.producer(1), *pair.producer(2));
-  duplicates.remove_if([&](const IrInstruction* other) {
-    return other == &pair || !computes_the_same(pair, *other) || !is_movable_pair(*other);
-  });
-  index.order_as_users(fewer_users, duplicates, ReaderPairs::Entry::LAST);
-  for (IrInstruction* duplicate : duplicates.reversed()) merge_pair(pair, *duplicate);
+  const auto is_duplicate = [&](const IrInstruction* other) {
+    return other != &pair && computes_the_same(pair, *other) && is_movable_pair(*other);
+  };
+  PtrVector<IrInstruction> duplicates(pair.unit().scratch());
+  if (ReaderPairs::is_much_read(fewer_users)) {
+    ReaderPairs& index = *pair.unit().reader_pairs;
+    PtrVector<IrInstruction> found = index.both(*pair.producer(1), *pair.producer(2));
+    found.remove_if([&](const IrInstruction* other) { return !is_duplicate(other); });
+    index.order_as_users(fewer_users, found, ReaderPairs::Entry::LAST);
+    for (IrInstruction* other : found.reversed()) duplicates.push_back(other);
+  } else {
+    for (IrInstruction* other : fewer_users.users().reversed()) {
+      if (is_duplicate(other)) duplicates.push_unique(other);
+    }
+  }
+  for (IrInstruction* duplicate : duplicates) merge_pair(pair, *duplicate);
 }
 
 }  // namespace tessu::compiler
