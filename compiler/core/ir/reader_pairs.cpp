@@ -92,11 +92,19 @@ void ReaderPairs::note_much_read(const IrInstruction& value) {
 
 void ReaderPairs::note_replaced(IrInstruction& former, IrInstruction& replacement, int kept) {
   share_key(former, replacement, kept);
-  // The pairs of the readers of a value that few read were not kept, and are now that many read it.
   const int end = replacement.use_count();
-  if (!is_much_read(replacement)) return;
-  if (end - kept < MUCH_READ) add_pairs_of_users(replacement, kept, end);
-  if (kept < MUCH_READ) add_pairs_of_users(replacement, 0, kept);
+  // A reader that reads the replacement as an inner instruction is found through what that reads, which the reader's
+  // pairs name already where the former read the same: a duplicate that gives way reads what the survivor reads.
+  const auto is_read_by_former = [&](const IrInstruction* value) {
+    return !value || any_of(PAIRED_SOURCES, [&](int k) {
+      return former.producer(k) && key_of(former.producer(k)->id()) == key_of(value->id());
+    });
+  };
+  const bool reads_the_same = is_read_by_former(replacement.producer(1)) && is_read_by_former(replacement.producer(2));
+  // The pairs of the readers of a value that few read were not kept, and are now that many read it.
+  const bool was_much_read = end - kept >= MUCH_READ;
+  if (!reads_the_same || (is_much_read(replacement) && !was_much_read)) add_pairs_of_users(replacement, kept, end);
+  if (is_much_read(replacement) && kept < MUCH_READ) add_pairs_of_users(replacement, 0, kept);
 }
 
 void ReaderPairs::share_key(IrInstruction& former, IrInstruction& replacement, int kept) {
@@ -134,8 +142,12 @@ PtrVector<IrInstruction> ReaderPairs::both(const IrInstruction& a, const IrInstr
   PtrVector<IrInstruction> readers(unit_->scratch());
   lookup_ = ++stamps_;
   const int a_key = key_of(a.id()), b_key = key_of(b.id());
+  const auto keys_of_both = [&](const IrInstruction& reader) {
+    const int first = key_of(reader.producer(1)->id()), second = key_of(reader.producer(2)->id());
+    return (first == a_key && second == b_key) || (first == b_key && second == a_key);
+  };
   collect(
-      both_, min(a_key, b_key), max(a_key, b_key),
+      both_, min(a_key, b_key), max(a_key, b_key), keys_of_both,
       [&](const IrInstruction& reader) { return reads_both(reader, a, b); }, readers);
   return readers;
 }
@@ -143,9 +155,21 @@ PtrVector<IrInstruction> ReaderPairs::both(const IrInstruction& a, const IrInstr
 PtrVector<IrInstruction> ReaderPairs::through(const IrInstruction& direct, Span<const IrInstruction* const> below) {
   PtrVector<IrInstruction> readers(unit_->scratch());
   lookup_ = ++stamps_;
+  const int direct_key = key_of(direct.id());
   for (const IrInstruction* value : below) {
+    const int below_key = key_of(value->id());
+    const auto keys_through = [&](const IrInstruction& reader) {
+      for (int k : PAIRED_SOURCES) {
+        const IrInstruction* const inner = reader.producer(other_of_pair(k));
+        if (key_of(reader.producer(k)->id()) != direct_key || !inner) continue;
+        for (int j : PAIRED_SOURCES) {
+          if (inner->producer(j) && key_of(inner->producer(j)->id()) == below_key) return true;
+        }
+      }
+      return false;
+    };
     collect(
-        through_, key_of(direct.id()), key_of(value->id()),
+        through_, direct_key, below_key, keys_through,
         [&](const IrInstruction& reader) { return reads_through(reader, direct, *value); }, readers);
   }
   return readers;
@@ -250,19 +274,23 @@ void ReaderPairs::add(PairMap<int>& heads, int first, int second, IrInstruction&
   instruction_of_.at(reader.id()) = &reader;
 }
 
-template <typename Qualifies>
-void ReaderPairs::collect(PairMap<int>& heads, int first, int second, Qualifies qualifies,
+template <typename KeepsPair, typename Qualifies>
+void ReaderPairs::collect(PairMap<int>& heads, int first, int second, KeepsPair keeps_pair, Qualifies qualifies,
                           PtrVector<IrInstruction>& readers) {
   // A reader noted twice under one pair needs only one link there, but one that qualifies under two pairs keeps both.
+  // One that reads another of the values that share a key keeps its link too.
   const int chain = ++stamps_;
   int* next = &heads.at(first, second);
   while (*next != NONE) {
     Link& link = pool_[*next - 1];
     IrInstruction& reader = *instruction_of_[link.reader];
-    if (reader.is_live() && met_.get(reader.id()) != chain && qualifies(reader)) {
+    if (reader.is_live() && met_.get(reader.id()) != chain && reader.producer(1) && reader.producer(2) &&
+        keeps_pair(reader)) {
       met_.at(reader.id()) = chain;
-      if (taken_.get(reader.id()) != lookup_) readers.push_back(&reader);
-      taken_.at(reader.id()) = lookup_;
+      if (qualifies(reader) && taken_.get(reader.id()) != lookup_) {
+        readers.push_back(&reader);
+        taken_.at(reader.id()) = lookup_;
+      }
       next = &link.next;
       continue;
     }

@@ -76,9 +76,11 @@ class ReaderPairs {
   void add_pairs(IrInstruction& reader);
 
   void add(PairMap<int>& heads, int first, int second, IrInstruction& reader);
-  // Follows the chain of the pair, dropping the readers that `qualifies` turns down and those met before.
-  template <typename Qualifies>
-  void collect(PairMap<int>& heads, int first, int second, Qualifies qualifies, PtrVector<IrInstruction>& readers);
+  // Follows the chain of the pair and takes the readers that `qualifies`, dropping those met before and those that
+  // `keeps_pair` turns down: they no longer read the pair of keys.
+  template <typename KeepsPair, typename Qualifies>
+  void collect(PairMap<int>& heads, int first, int second, KeepsPair keeps_pair, Qualifies qualifies,
+               PtrVector<IrInstruction>& readers);
 
   ShaderUnit* unit_;
   PairMap<int> both_;
