@@ -2,7 +2,8 @@
 //
 //   (a + b) + c,  (a + d) + b  ->  t = a + b;  t + c,  t + d
 //
-// This changes rounding, so nothing that is pinned is regrouped.
+// This changes rounding, so nothing that is pinned is regrouped. Partners are found through the unit's index of the
+// pairs that readers read, which the walk that combines values keeps.
 #pragma once
 
 namespace tessu::compiler {

@@ -1,5 +1,6 @@
 // Makes one instruction of all the adds, or all the multiplies, that compute the same, wherever they are.
-// The survivor moves up to its operands, from where it serves every reader.
+// The survivor moves up to its operands, from where it serves every reader. Among the readers of values that many read,
+// the duplicates are found through the unit's index of the pairs that readers read.
 #pragma once
 
 namespace tessu::compiler {
