@@ -133,16 +133,17 @@ TEST(CompilerExtremes, EndInTime) {
   };
   std::vector<std::string> programs;
   for (const std::string& body : bodies) programs.push_back(start + body + finish);
-  // Programs that each pass once took the square of, or more: adds of values that many adds read, ifs with a fetch
-  // and a kill, calls of many subroutines and of one, returns, breaks, decided ifs, counted loops, a deep nest of
-  // loops, values that a loop hands round, and a block of thousands of like kills, which issue one to a word.
+  // Programs that each pass once took the square of, or more: adds of values that many adds read, a long sum of a
+  // pixel program's inputs, ifs with a fetch and a kill, calls of many subroutines and of one, returns, breaks, decided
+  // ifs, counted loops, a deep nest of loops, values that a loop hands round, and a block of thousands of like kills,
+  // which issue one to a word.
   const struct {
     const char* name;
     int repeats;
-  } shapes[] = {{"adds", 8},           {"add_chains", 64},     {"pixel_adds", 256},    {"pixels", 512},
-                {"pixel_samples", 64}, {"calls", 200},         {"calls_of_one", 200},  {"returns", 300},
-                {"breaks", 400},       {"else_chain", 400},    {"counted_loops", 400}, {"kills", 256},
-                {"nested_loops", 800}, {"handed_round", 1000}, {"kills", 4000}};
+  } shapes[] = {{"adds", 8},      {"add_chains", 64},    {"pixel_adds", 256},    {"pixel_adds", 4000},
+                {"pixels", 512},  {"pixel_samples", 64}, {"calls", 200},         {"calls_of_one", 200},
+                {"returns", 300}, {"breaks", 400},       {"else_chain", 400},    {"counted_loops", 400},
+                {"kills", 256},   {"nested_loops", 800}, {"handed_round", 1000}, {"kills", 4000}};
   for (const auto& [name, repeats] : shapes) programs.push_back(find_shape(name)->text(repeats));
   for (const std::string& program : programs) {
     CompileCase compile{assemble(program)};
