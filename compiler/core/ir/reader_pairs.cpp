@@ -10,7 +10,7 @@ constexpr int PAIRED_SOURCES[] = {1, 2};
 constexpr int UNPLACED = -1;
 constexpr int DROPPED = -2;
 
-int other_of_pair(int source) { return source == 1 ? 2 : 1; }
+constexpr int other_source(int k) { return 3 - k; }
 
 bool reads_at_pair(const IrInstruction& reader, const IrInstruction& value) {
   return reader.producer(1) == &value || reader.producer(2) == &value;
@@ -23,7 +23,7 @@ bool reads_both(const IrInstruction& reader, const IrInstruction& a, const IrIns
 
 bool reads_through(const IrInstruction& reader, const IrInstruction& direct, const IrInstruction& below) {
   for (int k : PAIRED_SOURCES) {
-    const IrInstruction* const inner = reader.producer(other_of_pair(k));
+    const IrInstruction* const inner = reader.producer(other_source(k));
     if (reader.producer(k) == &direct && inner && reads_at_pair(*inner, below)) return true;
   }
   return false;
@@ -73,7 +73,7 @@ void ReaderPairs::note_sources(IrInstruction& reader) {
   const IrInstruction *first = reader.producer(1), *second = reader.producer(2);
   for (IrInstruction* outer : reader.users()) {
     for (int k : PAIRED_SOURCES) {
-      const IrInstruction* const direct = outer->producer(other_of_pair(k));
+      const IrInstruction* const direct = outer->producer(other_source(k));
       if (outer->producer(k) != &reader || !direct || !is_much_read(*direct)) continue;
       for (const IrInstruction* value : {first, second}) {
         if (value) add(through_, key_of(direct->id()), key_of(value->id()), *outer);
@@ -160,7 +160,7 @@ PtrVector<IrInstruction> ReaderPairs::through(const IrInstruction& direct, Span<
     const int below_key = key_of(value->id());
     const auto keys_through = [&](const IrInstruction& reader) {
       for (int k : PAIRED_SOURCES) {
-        const IrInstruction* const inner = reader.producer(other_of_pair(k));
+        const IrInstruction* const inner = reader.producer(other_source(k));
         if (key_of(reader.producer(k)->id()) != direct_key || !inner) continue;
         for (int j : PAIRED_SOURCES) {
           if (inner->producer(j) && key_of(inner->producer(j)->id()) == below_key) return true;
@@ -217,7 +217,7 @@ void ReaderPairs::add_pairs(IrInstruction& reader) {
     add(both_, min(first_key, second_key), max(first_key, second_key), reader);
   }
   for (int k : PAIRED_SOURCES) {
-    const IrInstruction &direct = *reader.producer(k), &inner = *reader.producer(other_of_pair(k));
+    const IrInstruction &direct = *reader.producer(k), &inner = *reader.producer(other_source(k));
     if (!is_much_read(direct)) continue;
     for (int j : PAIRED_SOURCES) {
       if (inner.producer(j)) add(through_, key_of(direct.id()), key_of(inner.producer(j)->id()), reader);
