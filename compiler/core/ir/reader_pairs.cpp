@@ -42,6 +42,7 @@ ReaderPairs::ReaderPairs(ShaderUnit& unit)
       both_(unit.scratch()),
       through_(unit.scratch()),
       pool_(unit.scratch()),
+      found_(unit.scratch()),
       towards_key_(unit.scratch()),
       instruction_of_(unit.scratch()),
       next_sharing_(unit.scratch()),
@@ -138,22 +139,21 @@ void ReaderPairs::share_key(IrInstruction& former, IrInstruction& replacement, i
   }
 }
 
-PtrVector<IrInstruction> ReaderPairs::both(const IrInstruction& a, const IrInstruction& b) {
-  PtrVector<IrInstruction> readers(unit_->scratch());
+PtrVector<IrInstruction>& ReaderPairs::both(const IrInstruction& a, const IrInstruction& b) {
+  found_.clear();
   lookup_ = ++stamps_;
   const int a_key = key_of(a.id()), b_key = key_of(b.id());
   const auto keys_of_both = [&](const IrInstruction& reader) {
     const int first = key_of(reader.producer(1)->id()), second = key_of(reader.producer(2)->id());
     return (first == a_key && second == b_key) || (first == b_key && second == a_key);
   };
-  collect(
-      both_, min(a_key, b_key), max(a_key, b_key), keys_of_both,
-      [&](const IrInstruction& reader) { return reads_both(reader, a, b); }, readers);
-  return readers;
+  collect(both_, min(a_key, b_key), max(a_key, b_key), keys_of_both,
+          [&](const IrInstruction& reader) { return reads_both(reader, a, b); });
+  return found_;
 }
 
-PtrVector<IrInstruction> ReaderPairs::through(const IrInstruction& direct, Span<const IrInstruction* const> below) {
-  PtrVector<IrInstruction> readers(unit_->scratch());
+PtrVector<IrInstruction>& ReaderPairs::through(const IrInstruction& direct, Span<const IrInstruction* const> below) {
+  found_.clear();
   lookup_ = ++stamps_;
   const int direct_key = key_of(direct.id());
   for (const IrInstruction* value : below) {
@@ -168,11 +168,10 @@ PtrVector<IrInstruction> ReaderPairs::through(const IrInstruction& direct, Span<
       }
       return false;
     };
-    collect(
-        through_, direct_key, below_key, keys_through,
-        [&](const IrInstruction& reader) { return reads_through(reader, direct, *value); }, readers);
+    collect(through_, direct_key, below_key, keys_through,
+            [&](const IrInstruction& reader) { return reads_through(reader, direct, *value); });
   }
-  return readers;
+  return found_;
 }
 
 void ReaderPairs::order_as_users(const IrInstruction& producer, PtrVector<IrInstruction>& readers, Entry entry,
@@ -275,8 +274,7 @@ void ReaderPairs::add(PairMap<int>& heads, int first, int second, IrInstruction&
 }
 
 template <typename KeepsPair, typename Qualifies>
-void ReaderPairs::collect(PairMap<int>& heads, int first, int second, KeepsPair keeps_pair, Qualifies qualifies,
-                          PtrVector<IrInstruction>& readers) {
+void ReaderPairs::collect(PairMap<int>& heads, int first, int second, KeepsPair keeps_pair, Qualifies qualifies) {
   // A reader noted twice under one pair needs only one link there, but one that qualifies under two pairs keeps both.
   // One that reads another of the values that share a key keeps its link too.
   const int chain = ++stamps_;
@@ -288,7 +286,7 @@ void ReaderPairs::collect(PairMap<int>& heads, int first, int second, KeepsPair 
         keeps_pair(reader)) {
       met_.at(reader.id()) = chain;
       if (qualifies(reader) && taken_.get(reader.id()) != lookup_) {
-        readers.push_back(&reader);
+        found_.push_back(&reader);
         taken_.at(reader.id()) = lookup_;
       }
       next = &link.next;

@@ -46,9 +46,9 @@ class ReaderPairs {
   // Every reader of `former` has moved to `replacement`, behind the `kept` readers that it had already.
   void note_replaced(IrInstruction& former, IrInstruction& replacement, int kept);
 
-  // Live and each once, in no particular order.
-  PtrVector<IrInstruction> both(const IrInstruction& a, const IrInstruction& b);
-  PtrVector<IrInstruction> through(const IrInstruction& direct, Span<const IrInstruction* const> below);
+  // Live and each once, in no particular order, in a list of the index's own that the next look-up reuses.
+  PtrVector<IrInstruction>& both(const IrInstruction& a, const IrInstruction& b);
+  PtrVector<IrInstruction>& through(const IrInstruction& direct, Span<const IrInstruction* const> below);
 
   // Puts readers of `producer` in the order of their first, or last, entries among its users from `from` on, as a walk
   // over those users would meet them, and drops those with an entry before `from`. Passes over the users from both
@@ -79,13 +79,13 @@ class ReaderPairs {
   // Follows the chain of the pair and takes the readers that `qualifies`, dropping those met before and those that
   // `keeps_pair` turns down: they no longer read the pair of keys.
   template <typename KeepsPair, typename Qualifies>
-  void collect(PairMap<int>& heads, int first, int second, KeepsPair keeps_pair, Qualifies qualifies,
-               PtrVector<IrInstruction>& readers);
+  void collect(PairMap<int>& heads, int first, int second, KeepsPair keeps_pair, Qualifies qualifies);
 
   ShaderUnit* unit_;
   PairMap<int> both_;
   PairMap<int> through_;
   Vector<Link> pool_;
+  PtrVector<IrInstruction> found_;
   int free_ = NONE;
   // By instruction id: the next towards the key that it shares, counted from 1 with NONE at a key; the instruction,
   // for each that the index has met; and for those whose readers have moved or that took readers over, the next that

@@ -185,7 +185,7 @@ class PartnerSearch {
       if (k != slot && !any_of(Span<const IrInstruction* const>{others, count}, is_leaf)) others[count++] = leaves_[k];
     }
     ReaderPairs& index = *own_.outer->unit().reader_pairs;
-    PtrVector<IrInstruction> users = index.through(leaf, {others, count});
+    PtrVector<IrInstruction>& users = index.through(leaf, {others, count});
     index.order_as_users(leaf, users, ReaderPairs::Entry::FIRST, tried);
     for (IrInstruction* user : users) {
       if (IrInstruction* shared = with_user(slot, *user)) return shared;

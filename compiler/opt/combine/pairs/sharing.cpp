@@ -73,7 +73,7 @@ void share_add_mul_pairs(IrInstruction& pair) {
   PtrVector<IrInstruction> duplicates(pair.unit().scratch());
   if (ReaderPairs::is_much_read(fewer_users)) {
     ReaderPairs& index = *pair.unit().reader_pairs;
-    PtrVector<IrInstruction> found = index.both(*pair.producer(1), *pair.producer(2));
+    PtrVector<IrInstruction>& found = index.both(*pair.producer(1), *pair.producer(2));
     found.remove_if([&](const IrInstruction* other) { return !is_duplicate(other); });
     index.order_as_users(fewer_users, found, ReaderPairs::Entry::LAST);
     for (IrInstruction* other : found.reversed()) duplicates.push_back(other);
