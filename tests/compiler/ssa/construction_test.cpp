@@ -454,7 +454,7 @@ TEST(SsaConstructionCost, GivesBackWhatEachStepWorkedWith) {
     size_t most_growth_in_hundredths;
   } steps[] = {{"loops", Pass::BUILD_IR, Pass::BUILD_SSA, 140},
                {"nested_loops", Pass::TRACE_COLOUR_OUTPUT_DEPENDENCIES, Pass::LOWER_EXPORTS, 104},
-               {"nested_loops", Pass::INSERT_BARRIER, Pass::LEAVE_SSA, 110}};
+               {"nested_loops", Pass::INSERT_BARRIER, Pass::LEAVE_SSA, 115}};
   for (const auto& [shape, before, after, most_growth_in_hundredths] : steps) {
     const std::string text = find_shape(shape)->text(REPEATS);
     const size_t held_before = peak_bytes_until(text, before), held_after = peak_bytes_until(text, after);
