@@ -288,7 +288,7 @@ void sequence_block_copies(Block& block, const EdgeNumbers& numbers) {
 void leave_ssa(ShaderUnit& unit) {
   const EdgeNumbers numbers(unit);
   // What orders the copies of one block is gone before the next, so it need not pile up over the whole unit.
-  const Arena::Mark before_block = unit.scratch().mark();
+  const Arena::Mark before_block = unit.scratch().mark_for_repeated_work();
   for (Block* block : get_block_order(unit)) {
     sequence_block_copies(*block, numbers);
     unit.scratch().release_to(before_block);

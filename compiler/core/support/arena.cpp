@@ -24,15 +24,20 @@ void Arena::free(void* block) {
   next_ = last_;
 }
 
-Arena::Mark Arena::mark() {
-  if (static_cast<size_t>(end_ - next_) < ROOM_AFTER_MARK) new_chunk(SMALLEST_PAYLOAD);
+Arena::Mark Arena::mark() const {
   Mark mark;
   mark.chunk = newest_;
   mark.next = next_;
   return mark;
 }
 
+Arena::Mark Arena::mark_for_repeated_work() {
+  if (static_cast<size_t>(end_ - next_) < ROOM_AFTER_MARK) new_chunk(SMALLEST_PAYLOAD);
+  return mark();
+}
+
 void Arena::release_to(const Mark& mark) {
+  if (!mark.chunk) return release();
   char* used_end = next_;
   while (newest_ != mark.chunk) {
     host_->host_free(std::exchange(newest_, newest_->older));

@@ -64,15 +64,16 @@ class Arena {
   void release();
 
   // A point to come back to: what was allocated after it is given back, and reads as zero when allocated again. Only
-  // for work whose every block, and every growth of an older vector, dies before the return. A mark leaves room
-  // after it, so that the same small work done again and again from one mark does not take and give back a chunk
-  // each time.
+  // for work whose every block, and every growth of an older vector, dies before the return.
   class Mark {
     friend class Arena;
     const void* chunk = nullptr;
     char* next = nullptr;
   };
-  Mark mark();
+  Mark mark() const;
+  // The same with room after it, so that small work done again and again from the mark does not take and give back a
+  // chunk each time.
+  Mark mark_for_repeated_work();
   void release_to(const Mark& mark);
 
   bool zero_on_free = false;

@@ -66,6 +66,28 @@ TEST_F(SupportTest, AnArenaGivesBackAllThatCameAfterAMarkAndHandsItOutAgainZeroe
   EXPECT_EQ(host.live_blocks(), blocks_before);
 }
 
+// A mark made before anything is allocated comes back to an empty arena; one for repeated work leaves its room.
+TEST_F(SupportTest, AnArenaComesBackToAMarkMadeWhileItWasEmpty) {
+  constexpr size_t SIZE = 200;
+  const int blocks_before = host.live_blocks();
+  const Arena::Mark empty = arena.mark();
+  std::memset(arena.alloc(SIZE), 1, SIZE);
+  arena.release_to(empty);
+  EXPECT_EQ(host.live_blocks(), blocks_before);
+
+  const Arena::Mark roomy = arena.mark_for_repeated_work();
+  const int blocks_at_mark = host.live_blocks();
+  EXPECT_EQ(blocks_at_mark, blocks_before + 1);
+  for (int round = 0; round < 3; ++round) {
+    auto* const taken = static_cast<unsigned char*>(arena.alloc(SIZE));
+    EXPECT_TRUE(std::all_of(taken, taken + SIZE, [](unsigned char c) { return c == 0; })) << round;
+    std::memset(taken, 0xff, SIZE);
+    arena.release_to(roomy);
+    EXPECT_EQ(host.live_blocks(), blocks_at_mark) << round;
+  }
+  arena.release();
+}
+
 TEST_F(SupportTest, TheSetsAgreeWithAStandardSet) {
   constexpr int UNIVERSE = 200;
   std::set<int> model;
