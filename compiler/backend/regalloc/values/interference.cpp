@@ -22,26 +22,69 @@ class GraphBuilder {
   static constexpr uint32_t NIBBLE_ONES = 0x11111111;
 
  public:
-  explicit GraphBuilder(AllocatorState& state)
+  GraphBuilder(AllocatorState& state, const Liveness& liveness)
       : state_(state),
+        liveness_(liveness),
         live_(state.unit.scratch(), state.value_count()),
         holders_(state.unit.scratch(), state.value_count()),
+        live_out_counts_(state.unit.scratch(), LANE_COUNT * state.value_count(), 0),
+        named_(state.unit.scratch(), state.value_count()),
         dead_(state.unit.scratch()) {}
 
-  void add_block(const Block& block, const Liveness& liveness) {
+  // The blocks must come in the order of the program. Between blocks, live_ holds what is live out of the block: the
+  // runs of liveness that begin and end there keep it up to date, and the walk backwards over a block that writes
+  // puts back what it changed, which is only ever the values that the block names.
+  void add_block(const Block& block) {
+    const int position = liveness_.position_of(block);
+    for (const Liveness::Run* run : liveness_.starting_at(position)) begin_run(*run);
     // An edge needs a write: what lives through a block that writes nothing meets nothing there.
-    if (!writes_any_value(block)) return;
-    for (int value : holders_) live_.remove(value, ALL_LANES);
-    holders_.clear();
-    liveness.for_each_live_out(block, [&](int value, Lanes lanes) {
-      const int merged = state_.find(value);
-      live_.add(merged, lanes);
-      holders_.insert(merged);
-    });
-    for_each_issue_group_reversed(block, [&](IssueGroup group) { add_group(group); });
+    if (writes_any_value(block)) {
+      for_each_issue_group_reversed(block, [&](IssueGroup group) { add_group(group); });
+      restore_live_out();
+    }
+    for (const Liveness::Run* run : liveness_.ending_at(position)) end_run(*run);
   }
 
  private:
+  // A merged value is live out in a channel while any of its members is.
+  void begin_run(const Liveness::Run& run) {
+    const int merged = state_.find(run.value);
+    for (int lane : run.lanes) {
+      if (live_out_counts_[merged * LANE_COUNT + lane]++ == 0) live_.add(merged, Lanes::only(lane));
+    }
+    holders_.insert(merged);
+  }
+
+  void end_run(const Liveness::Run& run) {
+    const int merged = state_.find(run.value);
+    for (int lane : run.lanes) {
+      if (--live_out_counts_[merged * LANE_COUNT + lane] == 0) live_.remove(merged, Lanes::only(lane));
+    }
+    if (live_.of(merged).empty()) holders_.remove(merged);
+  }
+
+  Lanes counted_live_out(int value) const {
+    return Lanes::where([&](int lane) { return live_out_counts_[value * LANE_COUNT + lane] > 0; });
+  }
+
+  void restore_live_out() {
+    for (int value : named_) {
+      const Lanes lanes = counted_live_out(value);
+      live_.remove(value, ALL_LANES);
+      live_.add(value, lanes);
+      if (lanes.empty()) {
+        holders_.remove(value);
+      } else {
+        holders_.insert(value);
+      }
+    }
+    named_.clear();
+  }
+
+  void name(int value) {
+    if (value != NO_VALUE) named_.insert(value);
+  }
+
   bool writes_any_value(const Block& block) {
     return any_of(block.instructions(),
                   [&](const IrInstruction& instruction) { return bool(channels_written(state_, instruction)); });
@@ -50,8 +93,10 @@ class GraphBuilder {
   void add_group(IssueGroup group) {
     dead_.clear();
     for (const IrInstruction& member : group) {
+      for (const IrOperand& source : member.all_sources()) name(state_.value_of(source.producer));
       const ChannelWrite write = channels_written(state_, member);
       if (!write) continue;
+      name(write.value);
       if (must_not_overwrite_source(member)) add_edge(write.value, state_.value_of(member.producer(1)));
       // Even a lane that nobody reads may have only one writer in a word.
       interfere_within_group(member, group);
@@ -144,8 +189,11 @@ class GraphBuilder {
   }
 
   AllocatorState& state_;
+  const Liveness& liveness_;
   ChannelSet live_;
   SparseSet holders_;  // the values that have a channel in live_, so that a write need not look at all the others
+  Vector<int> live_out_counts_;  // by value and channel: how many of the value's members are live out in it
+  SparseSet named_;  // the values that the walk over the block may have changed in live_
   PtrVector<const IrInstruction> dead_;
 };
 
@@ -153,8 +201,8 @@ class GraphBuilder {
 
 void build_interference_graph(AllocatorState& state, const Liveness& liveness) {
   state.graph.reset(state.value_count(), state.fixed_count());
-  GraphBuilder builder(state);
-  for (const Block& block : state.unit.blocks()) builder.add_block(block, liveness);
+  GraphBuilder builder(state, liveness);
+  for (const Block& block : state.unit.blocks()) builder.add_block(block);
   state.graph.make_symmetric();
 }
 

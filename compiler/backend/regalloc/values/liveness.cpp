@@ -45,6 +45,9 @@ GroupedFacts group_facts(Arena& arena, const Vector<ChannelFact>& facts, int key
 }
 
 class LivenessSolver {
+  static constexpr int WORD_BITS = 32;
+  static constexpr int NO_RUN = -2;  // so that no position follows it
+
  public:
   explicit LivenessSolver(AllocatorState& state)
       : state_(state),
@@ -61,6 +64,8 @@ class LivenessSolver {
         defined_(arena_, unit_.block_id_count()),
         is_reached_(arena_, unit_.block_id_count()),
         reached_(arena_),
+        live_positions_(arena_),
+        block_at_(arena_),
         work_(arena_),
         first_reader_(arena_, unit_.block_id_count() + 1, 0),
         readers_(arena_) {}
@@ -77,10 +82,14 @@ class LivenessSolver {
     const auto value_of = [](const ChannelFact& fact) { return fact.value; };
     const GroupedFacts reads = group_facts(arena_, reads_, state_.value_count(), value_of);
     const GroupedFacts definitions = group_facts(arena_, definitions_, state_.value_count(), value_of);
-    Liveness liveness(arena_, unit_.block_id_count());
+    Liveness liveness(arena_, unit_);
+    live_positions_.grow(liveness.block_count());
+    block_at_.resize(liveness.block_count());
+    for (const Block& block : unit_.blocks()) block_at_[liveness.position_of(block)] = block.id();
     for (int value = 0; value < state_.value_count(); ++value) {
       solve(value, reads.group(value), definitions.group(value), liveness);
     }
+    liveness.finish(state_.value_count());
     return liveness;
   }
 
@@ -181,11 +190,33 @@ class LivenessSolver {
       }
     }
     for (const int id : reached_) {
-      if (!live_out_[id].empty()) liveness.add(id, value, live_out_[id]);
+      if (!live_out_[id].empty()) live_positions_.set(liveness.position_of(id));
+    }
+    add_runs(value, liveness);
+    for (const int id : reached_) {
       live_in_[id] = live_out_[id] = defined_[id] = Lanes();
       is_reached_.reset(id);
     }
     reached_.clear();
+  }
+
+  // The blocks where the value is live out, in the order of the program, a word of them at a time.
+  void add_runs(int value, Liveness& liveness) {
+    Liveness::Run run{value, NO_RUN, NO_RUN, {}};
+    for (int word_index = 0; word_index < live_positions_.word_count(); ++word_index) {
+      for (uint32_t bits = live_positions_.word(word_index); bits != 0; bits &= bits - 1) {
+        const int position = word_index * WORD_BITS + __builtin_ctz(bits);
+        const Lanes lanes = live_out_[block_at_[position]];
+        if (position == run.last + 1 && lanes == run.lanes) {
+          run.last = position;
+          continue;
+        }
+        if (run.first != NO_RUN) liveness.add(run);
+        run = {value, position, position, lanes};
+      }
+    }
+    if (run.first != NO_RUN) liveness.add(run);
+    live_positions_.reset_all();
   }
 
   void reach(int block_id) {
@@ -288,6 +319,8 @@ class LivenessSolver {
   Vector<Lanes> defined_;
   BitSet is_reached_;
   Vector<int> reached_;
+  BitSet live_positions_;  // of the blocks where it is live out, by position in the order of the program
+  Vector<int> block_at_;   // the id of the block at each position
   std::array<int, LANE_COUNT> writers_{};  // of each channel of the value being solved
   Vector<Gain> work_;
 
@@ -296,6 +329,25 @@ class LivenessSolver {
 };
 
 }  // namespace
+
+// Counts the runs of each group and sorts them into place, keeping their order within the group.
+template <typename Position>
+void Liveness::group_by_position(PtrVector<const Run>& runs, Vector<int>& first, Position position_of_run) {
+  first.resize(block_count_ + 1, 0);
+  for (const Run& run : runs_) ++first[position_of_run(run) + 1];
+  for (int position = 0; position < block_count_; ++position) first[position + 1] += first[position];
+  runs.resize(runs_.size());
+  Vector<int> next(*arena_, first);
+  for (const Run& run : runs_) runs[next[position_of_run(run)]++] = &run;
+}
+
+void Liveness::finish(int value_count) {
+  first_run_.resize(value_count + 1, 0);
+  for (const Run& run : runs_) ++first_run_[run.value + 1];
+  for (int value = 0; value < value_count; ++value) first_run_[value + 1] += first_run_[value];
+  group_by_position(starting_, first_starting_, [](const Run& run) { return run.first; });
+  group_by_position(ending_, first_ending_, [](const Run& run) { return run.last; });
+}
 
 Liveness compute_component_liveness(AllocatorState& state) { return LivenessSolver(state).run(); }
 

@@ -14,111 +14,86 @@
 
 namespace tessu::compiler {
 
-// What is live at the end of each block: a list for each block, in the order of the values. A program whose values live
-// across most of its blocks has tens of millions of entries, so an entry is a byte where it can be, the distance from
-// the value before it above the lanes, in chunks that are chained for each block and never move.
+// What is live at the end of each block, as runs: for each value, the stretches of blocks that follow one another in
+// the order of the program and at whose ends the same channels of it are live. A program whose values live across
+// most of its blocks has tens of millions of block-value pairs but few such stretches.
 class Liveness {
  public:
-  Liveness(Arena& arena, int block_id_count) : arena_(&arena), lists_(arena, block_id_count) {}
+  // Blocks by their position in the order of the program, first to last.
+  struct Run {
+    int value = 0;
+    int first = 0;
+    int last = 0;
+    Lanes lanes;
+  };
 
-  // Each block's values must come in increasing order.
-  void add(int block_id, int value, Lanes lanes) {
-    List& list = lists_[block_id];
-    Chunk* chunk = list.last;
-    if (chunk == nullptr || chunk->size + LONGEST_ENTRY > Chunk::BYTES) {
-      chunk = &arena_->make<Chunk>(value);
-      (list.last == nullptr ? list.first : list.last->next) = chunk;
-      list.last = chunk;
-    }
-    const int distance = value - chunk->last_value;
-    if (distance < FAR) {
-      chunk->bytes[chunk->size++] = static_cast<uint8_t>(distance << LANE_COUNT | lanes.bits());
-    } else {
-      chunk->bytes[chunk->size++] = static_cast<uint8_t>(FAR << LANE_COUNT | lanes.bits());
-      chunk->bytes[chunk->size++] = static_cast<uint8_t>(distance);
-      chunk->bytes[chunk->size++] = static_cast<uint8_t>(distance >> BYTE_BITS);
-    }
-    chunk->last_value = value;
+  Liveness(Arena& arena, const ShaderUnit& unit)
+      : arena_(&arena),
+        positions_(arena, unit.block_id_count()),
+        runs_(arena),
+        first_run_(arena),
+        starting_(arena),
+        first_starting_(arena),
+        ending_(arena),
+        first_ending_(arena) {
+    int position = 0;
+    for (const Block& block : unit.blocks()) positions_[block.id()] = position++;
+    block_count_ = position;
   }
 
-  // Calls visit(value, lanes) for what is live at the end of the block, by increasing value.
-  template <typename Visitor>
-  void for_each_live_out(const Block& block, Visitor visit) const {
-    for (const Chunk* chunk = lists_[block.id()].first; chunk != nullptr; chunk = chunk->next) {
-      int value = chunk->first_value;
-      for (int at = 0; at < chunk->size;) {
-        const Lanes lanes = read_entry(*chunk, at, value);
-        visit(value, lanes);
-      }
-    }
-  }
+  int block_count() const { return block_count_; }
+  int position_of(const Block& block) const { return position_of(block.id()); }
+  int position_of(int block_id) const { return positions_[block_id]; }
+
+  // The runs must come by increasing value, and each value's by increasing position. Once they have all come, finish
+  // indexes them for the questions below.
+  void add(const Run& run) { runs_.push_back(run); }
+  void finish(int value_count);
 
   // The channels of one value that are live at the end of the block.
   Lanes live_out_of(const Block& block, int value) const {
-    for (const Chunk* chunk = lists_[block.id()].first; chunk != nullptr; chunk = chunk->next) {
-      if (value > chunk->last_value) continue;
-      int found = chunk->first_value;
-      for (int at = 0; at < chunk->size;) {
-        const Lanes lanes = read_entry(*chunk, at, found);
-        if (found >= value) return found == value ? lanes : Lanes();
+    const int position = position_of(block);
+    int low = first_run_[value];
+    int high = first_run_[value + 1];
+    // The first run that ends at or after the block.
+    while (low < high) {
+      const int middle = low + (high - low) / 2;
+      if (runs_[middle].last < position) {
+        low = middle + 1;
+      } else {
+        high = middle;
       }
     }
-    return {};
+    return low < first_run_[value + 1] && runs_[low].first <= position ? runs_[low].lanes : Lanes();
   }
 
-  // Whether any of the values, given in increasing order, is live at the end of the block in one of the lanes. The
-  // chunks that hold none of them are passed over unread.
+  // Whether any of the values is live at the end of the block in one of the lanes.
   bool any_live_out(const Block& block, const Vector<int>& values, Lanes lanes) const {
-    int next = 0;
-    for (const Chunk* chunk = lists_[block.id()].first; chunk != nullptr && next < values.size(); chunk = chunk->next) {
-      if (values[next] > chunk->last_value) continue;
-      int found = chunk->first_value;
-      for (int at = 0; at < chunk->size && next < values.size();) {
-        const Lanes live = read_entry(*chunk, at, found);
-        while (next < values.size() && values[next] < found) ++next;
-        if (next < values.size() && values[next] == found && live.overlaps(lanes)) return true;
-      }
-    }
-    return false;
+    return any_of(values, [&](int value) { return live_out_of(block, value).overlaps(lanes); });
   }
+
+  // The runs that begin at the block in that position, and those that end there, for a walk over the blocks in order
+  // that keeps what is live out of each up to date as it goes.
+  Span<const Run* const> starting_at(int position) const { return group(starting_, first_starting_, position); }
+  Span<const Run* const> ending_at(int position) const { return group(ending_, first_ending_, position); }
 
  private:
-  static constexpr int BYTE_BITS = 8;
-  // A distance that does not fit beside the lanes follows them in two bytes: values are fewer than 2^16.
-  static constexpr int FAR = (1 << (BYTE_BITS - LANE_COUNT)) - 1;
-  static constexpr int LONGEST_ENTRY = 3;
-  static_assert(AllocatorState::MAX_VALUES < 1 << 2 * BYTE_BITS);
-
-  struct Chunk {
-    static constexpr int BYTES = 48;
-
-    explicit Chunk(int value) : first_value(value), last_value(value) {}
-
-    Chunk* next = nullptr;
-    int first_value;
-    int last_value;
-    int size = 0;
-    uint8_t bytes[BYTES] = {};
-  };
-  struct List {
-    Chunk* first = nullptr;
-    Chunk* last = nullptr;
-  };
-
-  // Moves at past the entry, and value on to its value.
-  static Lanes read_entry(const Chunk& chunk, int& at, int& value) {
-    const uint8_t head = chunk.bytes[at++];
-    int distance = head >> LANE_COUNT;
-    if (distance == FAR) {
-      distance = chunk.bytes[at] | chunk.bytes[at + 1] << BYTE_BITS;
-      at += 2;
-    }
-    value += distance;
-    return Lanes::from_bits(head);
+  static Span<const Run* const> group(const PtrVector<const Run>& runs, const Vector<int>& first, int position) {
+    return {runs.begin() + first[position], first[position + 1] - first[position]};
   }
 
+  template <typename Position>
+  void group_by_position(PtrVector<const Run>& runs, Vector<int>& first, Position position_of_run);
+
   Arena* arena_;
-  Vector<List> lists_;  // by the id of a block
+  Vector<int> positions_;  // by the id of a block
+  int block_count_ = 0;
+  Vector<Run> runs_;
+  Vector<int> first_run_;  // by value, and after the last where they end
+  PtrVector<const Run> starting_;
+  Vector<int> first_starting_;  // by position, and after the last
+  PtrVector<const Run> ending_;
+  Vector<int> first_ending_;
 };
 
 // In the scratch arena.
