@@ -220,6 +220,17 @@ TEST(CompilerExtremes, HoldAboutAByteForEachBlockThatAValueLivesAcross) {
   EXPECT_LE(cost.peak_bytes, MOST_BYTES);
 }
 
+// Those values live across long stretches of consecutive blocks, with the same channels live all along: 10 repeats
+// leave over a million pairs of block and value in far fewer stretches. A byte for each pair was 40 MB here; a
+// record for each stretch leaves under 30.
+TEST(CompilerExtremes, HoldLivenessByTheStretchesOfBlocksThatAValueLivesAcross) {
+  constexpr int REPEATS = 10;
+  constexpr size_t MOST_BYTES = size_t{34} << 20;
+  const CompileCost cost = measure_compile({assemble(find_shape("chains")->text(REPEATS))});
+  EXPECT_EQ(cost.status, CompileStatus::OK);
+  EXPECT_LE(cost.peak_bytes, MOST_BYTES);
+}
+
 // The ifs of a subroutine test temporaries of the compiler's own, each written in one lane. Each call site took a copy
 // of every one of them, and handed it round the program to the next call: 98 values for each of 385 calls here, and
 // 120 MB, where a compile that leaves them to the subroutine holds a fifth of that.

@@ -193,7 +193,7 @@ class GraphBuilder {
   ChannelSet live_;
   SparseSet holders_;  // the values that have a channel in live_, so that a write need not look at all the others
   Vector<int> live_out_counts_;  // by value and channel: how many of the value's members are live out in it
-  SparseSet named_;  // the values that the walk over the block may have changed in live_
+  SparseSet named_;              // the values that the walk over the block may have changed in live_
   PtrVector<const IrInstruction> dead_;
 };
 
