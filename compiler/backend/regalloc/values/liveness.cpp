@@ -45,8 +45,9 @@ GroupedFacts group_facts(Arena& arena, const Vector<ChannelFact>& facts, int key
 }
 
 class LivenessSolver {
-  static constexpr int WORD_BITS = 32;
   static constexpr int NO_RUN = -2;  // so that no position follows it
+  // A value that reaches fewer than one block in so many has its blocks sorted rather than all blocks looked at.
+  static constexpr int SPARSE_REACH = 16;
 
  public:
   explicit LivenessSolver(AllocatorState& state)
@@ -59,15 +60,14 @@ class LivenessSolver {
         block_defined_(arena_, state.value_count()),
         named_(arena_, state.value_count()),
         subroutine_by_block_id_(arena_, unit_.block_id_count(), MAIN_PROGRAM),
-        live_in_(arena_, unit_.block_id_count()),
-        live_out_(arena_, unit_.block_id_count()),
-        defined_(arena_, unit_.block_id_count()),
-        is_reached_(arena_, unit_.block_id_count()),
+        liveness_(arena_, unit_),
+        live_in_(arena_, liveness_.block_count()),
+        live_out_(arena_, liveness_.block_count()),
+        defined_(arena_, liveness_.block_count()),
+        is_reached_(arena_, liveness_.block_count()),
         reached_(arena_),
-        live_positions_(arena_),
-        block_at_(arena_),
         work_(arena_),
-        first_reader_(arena_, unit_.block_id_count() + 1, 0),
+        first_reader_(arena_, liveness_.block_count() + 1, 0),
         readers_(arena_) {}
 
   Liveness run() {
@@ -82,30 +82,26 @@ class LivenessSolver {
     const auto value_of = [](const ChannelFact& fact) { return fact.value; };
     const GroupedFacts reads = group_facts(arena_, reads_, state_.value_count(), value_of);
     const GroupedFacts definitions = group_facts(arena_, definitions_, state_.value_count(), value_of);
-    Liveness liveness(arena_, unit_);
-    live_positions_.grow(liveness.block_count());
-    block_at_.resize(liveness.block_count());
-    for (const Block& block : unit_.blocks()) block_at_[liveness.position_of(block)] = block.id();
     for (int value = 0; value < state_.value_count(); ++value) {
-      solve(value, reads.group(value), definitions.group(value), liveness);
+      solve(value, reads.group(value), definitions.group(value));
     }
-    liveness.finish(state_.value_count());
-    return liveness;
+    liveness_.finish(state_.value_count());
+    return std::move(liveness_);
   }
 
  private:
   // Channels of the value being spread that a block's live-in has newly taken.
   struct Gain {
-    int block_id = 0;
+    int position = 0;
     Lanes lanes;
   };
 
-  // A block whose live-out gathers another's live-in, by id: spreading visits millions of these where values live
+  // A block whose live-out gathers another's live-in, by position: spreading visits millions of these where values live
   // across most blocks, and should not have to visit the blocks themselves.
   struct Reader {
     static constexpr int NO_CALLEE = -1;
 
-    int block_id = 0;
+    int position = 0;
     int callee = NO_CALLEE;     // the id of a call's subroutine, which withholds the channels that it alone writes
     bool returns_only = false;  // the exit of a call's subroutine, which reads only when returns are followed
     bool is_subroutine_entry = false;
@@ -171,58 +167,83 @@ class LivenessSolver {
   // Spreads each channel that a block reads to the blocks that gather its live-in, and on from those whose live-in
   // grows, so the work follows what is live: sweeping the blocks until nothing changes would take a sweep for each
   // level of nested loops.
-  void solve(int value, Span<const ChannelFact> reads, Span<const ChannelFact> definitions, Liveness& liveness) {
+  void solve(int value, Span<const ChannelFact> reads, Span<const ChannelFact> definitions) {
     for (const ChannelFact& definition : definitions) {
-      reach(definition.block->id());
-      defined_[definition.block->id()] |= definition.lanes;
+      const int position = liveness_.position_of(*definition.block);
+      reach(position);
+      defined_[position] |= definition.lanes;
     }
     if (has_calls_) find_writers(value, definitions);
     for (const ChannelFact& read : reads) {
-      reach(read.block->id());
-      live_in_[read.block->id()] |= read.lanes;
+      const int position = liveness_.position_of(*read.block);
+      reach(position);
+      live_in_[position] |= read.lanes;
     }
-    for (const ChannelFact& read : reads) spread(read.block->id(), read.lanes, Returns::IGNORED);
+    for (const ChannelFact& read : reads) spread(liveness_.position_of(*read.block), read.lanes, Returns::IGNORED);
     if (has_calls_) {
       // Not a range: the spreading reaches more blocks as it goes.
       for (int i = 0; i < reached_.size(); ++i) {
-        const int id = reached_[i];
-        if (const Lanes lanes = live_in_[id]; !lanes.empty()) spread(id, lanes, Returns::FOLLOWED);
+        const int position = reached_[i];
+        if (const Lanes lanes = live_in_[position]; !lanes.empty()) spread(position, lanes, Returns::FOLLOWED);
       }
     }
-    for (const int id : reached_) {
-      if (!live_out_[id].empty()) live_positions_.set(liveness.position_of(id));
-    }
-    add_runs(value, liveness);
-    for (const int id : reached_) {
-      live_in_[id] = live_out_[id] = defined_[id] = Lanes();
-      is_reached_.reset(id);
+    if (reached_.size() * SPARSE_REACH < liveness_.block_count()) {
+      add_sparse_runs(value);
+    } else {
+      add_dense_runs(value);
     }
     reached_.clear();
   }
 
-  // The blocks where the value is live out, in the order of the program, a word of them at a time.
-  void add_runs(int value, Liveness& liveness) {
-    Liveness::Run run{value, NO_RUN, NO_RUN, {}};
-    for (int word_index = 0; word_index < live_positions_.word_count(); ++word_index) {
-      for (uint32_t bits = live_positions_.word(word_index); bits != 0; bits &= bits - 1) {
-        const int position = word_index * WORD_BITS + __builtin_ctz(bits);
-        const Lanes lanes = live_out_[block_at_[position]];
-        if (position == run.last + 1 && lanes == run.lanes) {
-          run.last = position;
-          continue;
-        }
-        if (run.first != NO_RUN) liveness.add(run);
-        run = {value, position, position, lanes};
-      }
+  // A value that reaches few blocks has them put in order, and one that reaches many has every block looked at.
+  void add_sparse_runs(int value) {
+    reached_.sort([](int a, int b) { return a < b; });
+    RunMaker runs(value, liveness_);
+    for (const int position : reached_) {
+      runs.add(position, live_out_[position]);
+      live_in_[position] = live_out_[position] = defined_[position] = Lanes();
+      is_reached_.reset(position);
     }
-    if (run.first != NO_RUN) liveness.add(run);
-    live_positions_.reset_all();
   }
 
-  void reach(int block_id) {
-    if (is_reached_.test(block_id)) return;
-    is_reached_.set(block_id);
-    reached_.push_back(block_id);
+  void add_dense_runs(int value) {
+    RunMaker runs(value, liveness_);
+    for (int position = 0; position < liveness_.block_count(); ++position) runs.add(position, live_out_[position]);
+    for (Vector<Lanes>* facts : {&live_in_, &live_out_, &defined_}) {
+      for (Lanes& lanes : *facts) lanes = Lanes();
+    }
+    is_reached_.reset_all();
+  }
+
+  // Joins the blocks where a value is live out, given in the order of the program, into runs.
+  class RunMaker {
+   public:
+    RunMaker(int value, Liveness& liveness) : liveness_(liveness), run_{value, NO_RUN, NO_RUN, {}} {}
+    ~RunMaker() {
+      if (run_.first != NO_RUN) liveness_.add(run_);
+    }
+    RunMaker(const RunMaker&) = delete;
+    RunMaker& operator=(const RunMaker&) = delete;
+
+    void add(int position, Lanes lanes) {
+      if (lanes.empty()) return;
+      if (position == run_.last + 1 && lanes == run_.lanes) {
+        run_.last = position;
+        return;
+      }
+      if (run_.first != NO_RUN) liveness_.add(run_);
+      run_ = {run_.value, position, position, lanes};
+    }
+
+   private:
+    Liveness& liveness_;
+    Liveness::Run run_;
+  };
+
+  void reach(int position) {
+    if (is_reached_.test(position)) return;
+    is_reached_.set(position);
+    reached_.push_back(position);
   }
 
   // A fixed register may hold an input, which no block writes.
@@ -247,11 +268,11 @@ class LivenessSolver {
     work_.push_back({start, lanes});
     while (!work_.empty()) {
       const Gain gain = work_.take_last();
-      for (int i = first_reader_[gain.block_id]; i < first_reader_[gain.block_id + 1]; ++i) {
+      for (int i = first_reader_[gain.position]; i < first_reader_[gain.position + 1]; ++i) {
         const Reader& reader = readers_[i];
         if (reader.returns_only && returns == Returns::IGNORED) continue;
         const Lanes withheld = reader.callee == Reader::NO_CALLEE ? Lanes() : private_channels(reader.callee);
-        const int id = reader.block_id;
+        const int id = reader.position;
         const Lanes out = gain.lanes - withheld - live_out_[id];
         if (out.empty()) continue;
         reach(id);
@@ -269,13 +290,16 @@ class LivenessSolver {
   // The blocks whose live-out gathers each block's live-in, but for the channels that a call's subroutine alone
   // writes, grouped by the id of the block.
   void list_readers() {
-    for (const Block& block : unit_.blocks()) first_reader_[block.id() + 1] = count_readers(block);
-    for (int id = 0; id < unit_.block_id_count(); ++id) first_reader_[id + 1] += first_reader_[id];
-    readers_.resize(first_reader_[unit_.block_id_count()]);
+    for (const Block& block : unit_.blocks()) first_reader_[liveness_.position_of(block) + 1] = count_readers(block);
+    for (int position = 0; position < liveness_.block_count(); ++position) {
+      first_reader_[position + 1] += first_reader_[position];
+    }
+    readers_.resize(first_reader_[liveness_.block_count()]);
     Vector<int> next(arena_, first_reader_);
     for (const Block& block : unit_.blocks()) {
       for_each_reader(block, [&](const Block& reader, int callee, bool returns_only) {
-        readers_[next[block.id()]++] = {reader.id(), callee, returns_only, reader.is_subroutine_entry()};
+        readers_[next[liveness_.position_of(block)]++] = {liveness_.position_of(reader), callee, returns_only,
+                                                          reader.is_subroutine_entry()};
       });
     }
   }
@@ -313,14 +337,13 @@ class LivenessSolver {
   SparseSet named_;  // the values that the block being summarised names
 
   Vector<int> subroutine_by_block_id_;
-  // Of the value being solved, by the id of a block, and the blocks where any of them is not empty.
+  Liveness liveness_;
+  // Of the value being solved, by the position of a block, and the blocks where any of them is not empty.
   Vector<Lanes> live_in_;
   Vector<Lanes> live_out_;
   Vector<Lanes> defined_;
   BitSet is_reached_;
   Vector<int> reached_;
-  BitSet live_positions_;  // of the blocks where it is live out, by position in the order of the program
-  Vector<int> block_at_;   // the id of the block at each position
   std::array<int, LANE_COUNT> writers_{};  // of each channel of the value being solved
   Vector<Gain> work_;
 
