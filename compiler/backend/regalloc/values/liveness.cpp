@@ -61,10 +61,7 @@ class LivenessSolver {
         named_(arena_, state.value_count()),
         subroutine_by_block_id_(arena_, unit_.block_id_count(), MAIN_PROGRAM),
         liveness_(arena_, unit_),
-        live_in_(arena_, liveness_.block_count()),
-        live_out_(arena_, liveness_.block_count()),
-        defined_(arena_, liveness_.block_count()),
-        is_reached_(arena_, liveness_.block_count()),
+        at_(arena_, liveness_.block_count()),
         reached_(arena_),
         work_(arena_),
         first_reader_(arena_, liveness_.block_count() + 1, 0),
@@ -90,6 +87,16 @@ class LivenessSolver {
   }
 
  private:
+  // What is known of the value being solved in one block, side by side, as spreading asks for all of it at once. A
+  // block is reached once it has any: each fact is added to a block as it is reached, and none is ever empty.
+  struct BlockFacts {
+    bool is_reached() const { return !(live_in | live_out | defined).empty(); }
+
+    Lanes live_in;
+    Lanes live_out;
+    Lanes defined;
+  };
+
   // Channels of the value being spread that a block's live-in has newly taken.
   struct Gain {
     int position = 0;
@@ -171,20 +178,20 @@ class LivenessSolver {
     for (const ChannelFact& definition : definitions) {
       const int position = liveness_.position_of(*definition.block);
       reach(position);
-      defined_[position] |= definition.lanes;
+      at_[position].defined |= definition.lanes;
     }
     if (has_calls_) find_writers(value, definitions);
     for (const ChannelFact& read : reads) {
       const int position = liveness_.position_of(*read.block);
       reach(position);
-      live_in_[position] |= read.lanes;
+      at_[position].live_in |= read.lanes;
     }
     for (const ChannelFact& read : reads) spread(liveness_.position_of(*read.block), read.lanes, Returns::IGNORED);
     if (has_calls_) {
       // Not a range: the spreading reaches more blocks as it goes.
       for (int i = 0; i < reached_.size(); ++i) {
         const int position = reached_[i];
-        if (const Lanes lanes = live_in_[position]; !lanes.empty()) spread(position, lanes, Returns::FOLLOWED);
+        if (const Lanes lanes = at_[position].live_in; !lanes.empty()) spread(position, lanes, Returns::FOLLOWED);
       }
     }
     if (reached_.size() * SPARSE_REACH < liveness_.block_count()) {
@@ -200,19 +207,17 @@ class LivenessSolver {
     reached_.sort([](int a, int b) { return a < b; });
     RunMaker runs(value, liveness_);
     for (const int position : reached_) {
-      runs.add(position, live_out_[position]);
-      live_in_[position] = live_out_[position] = defined_[position] = Lanes();
-      is_reached_.reset(position);
+      runs.add(position, at_[position].live_out);
+      at_[position] = {};
     }
   }
 
   void add_dense_runs(int value) {
     RunMaker runs(value, liveness_);
-    for (int position = 0; position < liveness_.block_count(); ++position) runs.add(position, live_out_[position]);
-    for (Vector<Lanes>* facts : {&live_in_, &live_out_, &defined_}) {
-      for (Lanes& lanes : *facts) lanes = Lanes();
+    for (int position = 0; position < liveness_.block_count(); ++position) {
+      runs.add(position, at_[position].live_out);
+      at_[position] = {};
     }
-    is_reached_.reset_all();
   }
 
   // Joins the blocks where a value is live out, given in the order of the program, into runs.
@@ -241,8 +246,7 @@ class LivenessSolver {
   };
 
   void reach(int position) {
-    if (is_reached_.test(position)) return;
-    is_reached_.set(position);
+    if (at_[position].is_reached()) return;
     reached_.push_back(position);
   }
 
@@ -273,15 +277,16 @@ class LivenessSolver {
         if (reader.returns_only && returns == Returns::IGNORED) continue;
         const Lanes withheld = reader.callee == Reader::NO_CALLEE ? Lanes() : private_channels(reader.callee);
         const int id = reader.position;
-        const Lanes out = gain.lanes - withheld - live_out_[id];
+        BlockFacts& facts = at_[id];
+        const Lanes out = gain.lanes - withheld - facts.live_out;
         if (out.empty()) continue;
         reach(id);
-        live_out_[id] |= out;
+        facts.live_out |= out;
         // What merely survives one call must not seem to be read by all the others.
         if (reader.is_subroutine_entry && returns == Returns::FOLLOWED) continue;
-        const Lanes in = out - defined_[id] - live_in_[id];
+        const Lanes in = out - facts.defined - facts.live_in;
         if (in.empty()) continue;
-        live_in_[id] |= in;
+        facts.live_in |= in;
         work_.push_back({id, in});
       }
     }
@@ -338,16 +343,13 @@ class LivenessSolver {
 
   Vector<int> subroutine_by_block_id_;
   Liveness liveness_;
-  // Of the value being solved, by the position of a block, and the blocks where any of them is not empty.
-  Vector<Lanes> live_in_;
-  Vector<Lanes> live_out_;
-  Vector<Lanes> defined_;
-  BitSet is_reached_;
+  // By the position of a block, and the blocks reached.
+  Vector<BlockFacts> at_;
   Vector<int> reached_;
   std::array<int, LANE_COUNT> writers_{};  // of each channel of the value being solved
   Vector<Gain> work_;
 
-  Vector<int> first_reader_;  // by the id of a block, and after the last where they end
+  Vector<int> first_reader_;  // by the position of a block, and after the last where they end
   Vector<Reader> readers_;
 };
 
