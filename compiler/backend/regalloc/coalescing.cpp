@@ -249,7 +249,7 @@ class Coalescer {
       start = group.last->next();
     }
     // A step for each member, as though each were looked up alone. The first few are, for one of them is most often
-    // live; one walk of the block's list finds the rest.
+    // live; the rest are asked together once the steps allow them all.
     list_members();
     int asked = 0;
     later_members_.clear();
@@ -264,7 +264,6 @@ class Coalescer {
     if (!first_not_live || members_.count(value) > steps) return true;
     steps -= members_.count(value);
     if (later_members_.empty()) return false;
-    later_members_.sort([](int a, int b) { return a < b; });
     return liveness_.any_live_out(block, later_members_, open);
   }
 
