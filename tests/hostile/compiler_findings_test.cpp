@@ -210,25 +210,20 @@ TEST(CompilerExtremes, HoldWhatTheProgramNeeds) {
   }
 }
 
-// Inlined chains of calls leave values that live across nearly every block, a million pairs of block and value here.
-// Liveness kept two words for each, about 26 MB of this compile's 56; a byte or so is what they need.
+// Inlined chains of calls leave values that live across nearly every block, a million pairs of block and value at 8
+// repeats. Liveness kept two words for each, about 26 MB of that compile's 56; a byte or so is what they need. They
+// live across long stretches of consecutive blocks with the same channels live all along, and a record for each
+// stretch needs less again: a byte for each pair was 39 MB of the compile at 10 repeats, the stretches leave under 30.
 TEST(CompilerExtremes, HoldAboutAByteForEachBlockThatAValueLivesAcross) {
-  constexpr int REPEATS = 8;
-  constexpr size_t MOST_BYTES = size_t{40} << 20;
-  const CompileCost cost = measure_compile({assemble(find_shape("chains")->text(REPEATS))});
-  EXPECT_EQ(cost.status, CompileStatus::OK);
-  EXPECT_LE(cost.peak_bytes, MOST_BYTES);
-}
-
-// Those values live across long stretches of consecutive blocks, with the same channels live all along: 10 repeats
-// leave over a million pairs of block and value in far fewer stretches. A byte for each pair was 40 MB here; a
-// record for each stretch leaves under 30.
-TEST(CompilerExtremes, HoldLivenessByTheStretchesOfBlocksThatAValueLivesAcross) {
-  constexpr int REPEATS = 10;
-  constexpr size_t MOST_BYTES = size_t{34} << 20;
-  const CompileCost cost = measure_compile({assemble(find_shape("chains")->text(REPEATS))});
-  EXPECT_EQ(cost.status, CompileStatus::OK);
-  EXPECT_LE(cost.peak_bytes, MOST_BYTES);
+  const struct {
+    int repeats;
+    size_t most_bytes;
+  } cases[] = {{8, size_t{40} << 20}, {10, size_t{34} << 20}};
+  for (const auto& [repeats, most_bytes] : cases) {
+    const CompileCost cost = measure_compile({assemble(find_shape("chains")->text(repeats))});
+    EXPECT_EQ(cost.status, CompileStatus::OK) << repeats;
+    EXPECT_LE(cost.peak_bytes, most_bytes) << repeats;
+  }
 }
 
 // The ifs of a subroutine test temporaries of the compiler's own, each written in one lane. Each call site took a copy
