@@ -36,13 +36,13 @@ class GraphBuilder {
   // puts back what it changed, which is only ever the values that the block names.
   void add_block(const Block& block) {
     const int position = liveness_.position_of(block);
-    for (const Liveness::Run* run : liveness_.starting_at(position)) begin_run(*run);
+    for (const int run : liveness_.starting_at(position)) begin_run(liveness_.run(run));
     // An edge needs a write: what lives through a block that writes nothing meets nothing there.
     if (writes_any_value(block)) {
       for_each_issue_group_reversed(block, [&](IssueGroup group) { add_group(group); });
       restore_live_out();
     }
-    for (const Liveness::Run* run : liveness_.ending_at(position)) end_run(*run);
+    for (const int run : liveness_.ending_at(position)) end_run(liveness_.run(run));
   }
 
  private:

@@ -223,7 +223,8 @@ class LivenessSolver {
   // Joins the blocks where a value is live out, given in the order of the program, into runs.
   class RunMaker {
    public:
-    RunMaker(int value, Liveness& liveness) : liveness_(liveness), run_{value, NO_RUN, NO_RUN, {}} {}
+    RunMaker(int value, Liveness& liveness)
+        : liveness_(liveness), run_{NO_RUN, NO_RUN, static_cast<uint16_t>(value), {}} {}
     ~RunMaker() {
       if (run_.first != NO_RUN) liveness_.add(run_);
     }
@@ -237,7 +238,7 @@ class LivenessSolver {
         return;
       }
       if (run_.first != NO_RUN) liveness_.add(run_);
-      run_ = {run_.value, position, position, lanes};
+      run_ = {position, position, run_.value, lanes};
     }
 
    private:
@@ -357,13 +358,13 @@ class LivenessSolver {
 
 // Counts the runs of each group and sorts them into place, keeping their order within the group.
 template <typename Position>
-void Liveness::group_by_position(PtrVector<const Run>& runs, Vector<int>& first, Position position_of_run) {
+void Liveness::group_by_position(Vector<int>& runs, Vector<int>& first, Position position_of_run) {
   first.resize(block_count_ + 1, 0);
   for (const Run& run : runs_) ++first[position_of_run(run) + 1];
   for (int position = 0; position < block_count_; ++position) first[position + 1] += first[position];
   runs.resize(runs_.size());
   Vector<int> next(*arena_, first);
-  for (const Run& run : runs_) runs[next[position_of_run(run)]++] = &run;
+  for (int index = 0; index < runs_.size(); ++index) runs[next[position_of_run(runs_[index])]++] = index;
 }
 
 void Liveness::finish(int value_count) {

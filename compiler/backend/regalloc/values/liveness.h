@@ -19,13 +19,14 @@ namespace tessu::compiler {
 // most of its blocks has tens of millions of block-value pairs but few such stretches.
 class Liveness {
  public:
-  // Blocks by their position in the order of the program, first to last.
+  // Blocks by their position in the order of the program, first to last. A value's number fits in half a word.
   struct Run {
-    int value = 0;
     int first = 0;
     int last = 0;
+    uint16_t value = 0;
     Lanes lanes;
   };
+  static_assert(AllocatorState::MAX_VALUES <= UINT16_MAX);
 
   Liveness(Arena& arena, const ShaderUnit& unit)
       : arena_(&arena),
@@ -74,25 +75,27 @@ class Liveness {
 
   // The runs that begin at the block in that position, and those that end there, for a walk over the blocks in order
   // that keeps what is live out of each up to date as it goes.
-  Span<const Run* const> starting_at(int position) const { return group(starting_, first_starting_, position); }
-  Span<const Run* const> ending_at(int position) const { return group(ending_, first_ending_, position); }
+  // They are given by their index.
+  Span<const int> starting_at(int position) const { return group(starting_, first_starting_, position); }
+  Span<const int> ending_at(int position) const { return group(ending_, first_ending_, position); }
+  const Run& run(int index) const { return runs_[index]; }
 
  private:
-  static Span<const Run* const> group(const PtrVector<const Run>& runs, const Vector<int>& first, int position) {
+  static Span<const int> group(const Vector<int>& runs, const Vector<int>& first, int position) {
     return {runs.begin() + first[position], first[position + 1] - first[position]};
   }
 
   template <typename Position>
-  void group_by_position(PtrVector<const Run>& runs, Vector<int>& first, Position position_of_run);
+  void group_by_position(Vector<int>& runs, Vector<int>& first, Position position_of_run);
 
   Arena* arena_;
   Vector<int> positions_;  // by the id of a block
   int block_count_ = 0;
   Vector<Run> runs_;
   Vector<int> first_run_;  // by value, and after the last where they end
-  PtrVector<const Run> starting_;
+  Vector<int> starting_;
   Vector<int> first_starting_;  // by position, and after the last
-  PtrVector<const Run> ending_;
+  Vector<int> ending_;
   Vector<int> first_ending_;
 };
 
