@@ -1,5 +1,7 @@
 #include "compiler/ssa/renaming/needed_registers.h"
 
+#include <algorithm>
+
 #include "compiler/core/ir/channel_flow.h"
 #include "compiler/opt/liveness/dead_code.h"
 
@@ -17,6 +19,11 @@ namespace tessu::compiler {
 // nothing: they pass on all that they are handed, and the next block up that keeps tells what of it is new. For that
 // to end, every cycle holds a block that keeps: one whose predecessor does not come before it in the block list.
 //
+// Later times through a block step over only the writes of registers that something is needed of: a write of one that
+// nothing after it needs takes nothing from its sources, and an instruction that writes nothing followed read its
+// sources the first time. So a loop that hands one more value round on each time through costs what it hands on, not
+// its whole body each time.
+//
 // Of the blocks with something new, the lowest position goes first: what comes round a loop's back edge is carried
 // through the loop while the loop is at hand, rather than on another sweep over the whole program.
 class NeededRegisters::Solver {
@@ -33,6 +40,14 @@ class NeededRegisters::Solver {
         lanes_(unit.scratch(), unit.registers.temporary_number_count()),
         touched_(unit.scratch()),
         added_(unit.scratch()),
+        block_writes_(unit.scratch(), unit.block_id_count()),
+        writes_(unit.scratch()),
+        sources_(unit.scratch()),
+        last_writes_(unit.scratch()),
+        latest_write_(unit.scratch(), unit.registers.temporary_number_count(), NO_WRITE),
+        written_(unit.scratch()),
+        waiting_(unit.scratch()),
+        queued_(unit.scratch()),
         held_(unit.new_visit()) {
     for (Block& block : unit.blocks()) by_position_.push_back(&block);
     for (int i = 0, j = by_position_.size() - 1; i < j; ++i, --j) std::swap(by_position_[i], by_position_[j]);
@@ -71,6 +86,31 @@ class NeededRegisters::Solver {
     uint32_t entries[CAPACITY];
   };
   static constexpr int BITS_IN_A_WORD = 32;  // of a BitSet
+
+  // A block's writes of followed registers, in order, for its later times through.
+  static constexpr int NO_WRITE = -1;
+  struct Write {
+    const IrInstruction* instruction;
+    int number;         // the temporary written
+    int before;         // the block's write of it before this one
+    int sources_begin;  // in sources_: the registers read
+    int sources_end;
+  };
+  struct Source {
+    int number;
+    int write;  // the block's latest write of it before the reader
+  };
+  struct LastWrite {
+    int number;
+    int write;
+  };
+  static constexpr int NOT_LISTED = -1;
+  struct BlockWrites {
+    int begin = NOT_LISTED;  // in writes_
+    int count = 0;
+    int last_begin = 0;  // in last_writes_, by temporary number
+    int last_count = 0;
+  };
 
   static uint32_t entry(int number, Lanes lanes) { return static_cast<uint32_t>(number) << LANE_COUNT | lanes.bits(); }
   static int number_of(uint32_t entry) { return static_cast<int>(entry >> LANE_COUNT); }
@@ -168,7 +208,11 @@ class NeededRegisters::Solver {
       spare_ = pending;
       pending = next;
     }
-    for (const IrInstruction& instruction : block.instructions_reversed()) step(instruction, whole);
+    if (whole) {
+      for (const IrInstruction& instruction : block.instructions_reversed()) step(instruction, true);
+    } else {
+      step_over_needed_writes(block);
+    }
 
     const bool keeps = keeps_.test(block.id());
     for (const int number : touched_) {
@@ -220,6 +264,70 @@ class NeededRegisters::Solver {
     }
   }
 
+  // Upwards from the block's end, the writes that something below them needs, the latest first. Whatever is needed at
+  // some point has its latest write above that point waiting, so no instruction that is not waiting could take or give
+  // anything.
+  void step_over_needed_writes(const Block& block) {
+    const BlockWrites& listed = list_writes(block);
+    const LastWrite* const last_begin = last_writes_.begin() + listed.last_begin;
+    const LastWrite* const last_end = last_begin + listed.last_count;
+    for (const int number : touched_) {
+      const LastWrite* const last = std::lower_bound(
+          last_begin, last_end, number, [](const LastWrite& write, int wanted) { return write.number < wanted; });
+      if (last != last_end && last->number == number) wait_for(listed, last->write);
+    }
+    while (!waiting_.empty()) {
+      std::pop_heap(waiting_.begin(), waiting_.end());
+      const int index = waiting_.take_last();
+      queued_.reset(index - listed.begin);
+      const Write& write = writes_[index];
+      step(*write.instruction, false);
+      if (lanes_[write.number] != 0) wait_for(listed, write.before);
+      for (int k = write.sources_begin; k < write.sources_end; ++k) {
+        if (lanes_[sources_[k].number] != 0) wait_for(listed, sources_[k].write);
+      }
+    }
+  }
+
+  // Each write waits once in a time through the block: what queues a write comes after it, and so goes first.
+  void wait_for(const BlockWrites& listed, int index) {
+    if (index == NO_WRITE || queued_.test(index - listed.begin)) return;
+    queued_.set(index - listed.begin);
+    waiting_.push_back(index);
+    std::push_heap(waiting_.begin(), waiting_.end());
+  }
+
+  // Listed the first time the block is stepped over in part: each write of a followed register with the write of it
+  // before, the latest write before it of each register it reads, and the block's latest write of each register.
+  const BlockWrites& list_writes(const Block& block) {
+    BlockWrites& listed = block_writes_[block.id()];
+    if (listed.begin == NOT_LISTED) {
+      listed.begin = writes_.size();
+      for (const IrInstruction& instruction : block.instructions()) {
+        const int number = instruction.has_destination ? followed(instruction.dest.value) : -1;
+        if (number < 0) continue;
+        Write write{&instruction, number, latest_write_[number], sources_.size(), 0};
+        for (int k : instruction.all_source_indices()) {
+          const int read = followed(instruction.source(k));
+          if (read >= 0) sources_.push_back({read, latest_write_[read]});
+        }
+        write.sources_end = sources_.size();
+        if (latest_write_[number] == NO_WRITE) written_.push_back(number);
+        latest_write_[number] = writes_.size();
+        writes_.push_back(write);
+      }
+      listed.count = writes_.size() - listed.begin;
+      listed.last_begin = last_writes_.size();
+      listed.last_count = written_.size();
+      std::sort(written_.begin(), written_.end());
+      for (const int number : written_)
+        last_writes_.push_back({number, std::exchange(latest_write_[number], NO_WRITE)});
+      written_.clear();
+    }
+    queued_.grow(listed.count);
+    return listed;
+  }
+
   bool must_stay(const IrInstruction& instruction) const {
     return has_effect(instruction) || instruction.is_pinned() || instruction.is_phi() ||
            instruction.is(Opcode::SUBR_COPY) || instruction.mark == held_;
@@ -227,17 +335,25 @@ class NeededRegisters::Solver {
 
   ShaderUnit& unit_;
   NibbleTable& needed_at_start_;
-  BitSet& keeps_;                 // by block id: blocks that keep what they need at their start
-  PtrVector<Block> by_position_;  // the block list backwards
-  Vector<int> position_;          // by block id
-  Vector<Pending*> pending_;      // by block id
-  Pending* spare_ = nullptr;      // carried through already, free to be used again
-  BitSet dirty_;                  // by position: blocks with something pending
-  BitSet dirty_words_;            // the words of dirty_ that are not zero
-  int lowest_dirty_ = 0;          // no block below it has anything pending
-  Vector<uint8_t> lanes_;         // by temporary number: what is needed at the instruction being stepped over
-  Vector<int> touched_;           // the numbers that lanes_ holds
-  Vector<uint32_t> added_;        // what the block being carried through needs at its start and did not before
+  BitSet& keeps_;                     // by block id: blocks that keep what they need at their start
+  PtrVector<Block> by_position_;      // the block list backwards
+  Vector<int> position_;              // by block id
+  Vector<Pending*> pending_;          // by block id
+  Pending* spare_ = nullptr;          // carried through already, free to be used again
+  BitSet dirty_;                      // by position: blocks with something pending
+  BitSet dirty_words_;                // the words of dirty_ that are not zero
+  int lowest_dirty_ = 0;              // no block below it has anything pending
+  Vector<uint8_t> lanes_;             // by temporary number: what is needed at the instruction being stepped over
+  Vector<int> touched_;               // the numbers that lanes_ holds
+  Vector<uint32_t> added_;            // what the block being carried through needs at its start and did not before
+  Vector<BlockWrites> block_writes_;  // by block id
+  Vector<Write> writes_;              // of the listed blocks, block by block
+  Vector<Source> sources_;            // of writes_
+  Vector<LastWrite> last_writes_;     // of the listed blocks, block by block
+  Vector<int> latest_write_;          // by temporary number, while a block is listed
+  Vector<int> written_;               // the numbers that latest_write_ holds
+  Vector<int> waiting_;               // a heap of writes of the block being stepped over, the latest on top
+  BitSet queued_;                     // by write, from the block's first: those waiting
   const int held_;
 };
 
