@@ -75,6 +75,7 @@ SchedNode& DependenceGraph::add_node(IrInstruction& instruction) {
 }
 
 void DependenceGraph::adopt(SchedNode& node) {
+  ++edits_;
   by_id_.at(node.instruction->id()) = &node;
   nodes_.push_back(&node);
 }
@@ -107,6 +108,7 @@ void DependenceGraph::clear() {
 SchedEdge& DependenceGraph::add_edge(const SchedEdge& edge) {
   SchedEdge& added = spare_edges_.empty() ? unit_.scratch().make<SchedEdge>() : *spare_edges_.take_last();
   added = edge;
+  ++edits_;
   added.to->in_edges.push_back(&added);
   attach_to_producer(added);
   return added;
@@ -131,17 +133,20 @@ void DependenceGraph::add_order_edge(SchedNode& from, SchedNode& to, EdgeKind ki
 }
 
 void DependenceGraph::remove_edge(SchedEdge& edge) {
+  ++edits_;
   detach_from_producer(edge);
   edge.to->in_edges.remove(&edge);
 }
 
 void DependenceGraph::remove_lanes(SchedEdge& edge, Lanes lanes) {
+  ++edits_;
   if (is_outstanding(edge)) count_uses(edge, -1);
   edge.lanes -= lanes;
   if (is_outstanding(edge)) count_uses(edge, 1);
 }
 
 void DependenceGraph::change_producer(SchedEdge& edge, SchedNode& producer) {
+  ++edits_;
   detach_from_producer(edge);
   edge.from = &producer;
   if (edge.is_data()) edge.latency = node_latency(*producer.instruction, *edge.to->instruction, edge.reading.operand);

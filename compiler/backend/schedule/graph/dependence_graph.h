@@ -52,6 +52,10 @@ class DependenceGraph {
 
   int node_latency(const IrInstruction& producer, const IrInstruction& consumer, int operand) const;
 
+  // Counts every node adopted and every edge added, removed or changed, so that what was learnt from the graph can
+  // tell whether it still holds.
+  int edits() const { return edits_; }
+
  private:
   SchedNode& new_node(IrInstruction& instruction);
 
@@ -64,6 +68,7 @@ class DependenceGraph {
   // From earlier blocks, so that the largest block decides how much memory the graph takes.
   PtrVector<SchedNode> spare_nodes_;
   PtrVector<SchedEdge> spare_edges_;
+  int edits_ = 0;
 };
 
 // Counts the edge's lanes towards its producer's outstanding uses, or with -1 takes them off.

@@ -12,6 +12,25 @@
 namespace tessu::compiler {
 namespace {
 
+// Into a list that is sorted, with no two alike, the place is the same from either end: behind the last that the node
+// does not beat, before the first that it does. The search goes from both ends at once, for a refused node belongs
+// near the front and most others near the back.
+void insert_into_sorted(const SchedulerState& state, NodeList& list, SchedNode& node) {
+  SchedNode* ahead = list.last();
+  SchedNode* behind = list.first();
+  while (ahead && compare_nodes(state, node, *ahead) > 0) {
+    if (compare_nodes(state, node, *behind) > 0) {
+      list.insert_before(*behind, node);
+      node.list = &list;
+      return;
+    }
+    ahead = ahead->prev();
+    behind = behind->next();
+  }
+  ahead ? list.insert_after(*ahead, node) : list.push_front(node);
+  node.list = &list;
+}
+
 bool is_dead(const SchedNode& node) {
   const IrInstruction& instruction = *node.instruction;
   return !any_of(node.out_edges, [](const SchedEdge* edge) { return edge->is_data(); }) &&
@@ -19,7 +38,9 @@ bool is_dead(const SchedNode& node) {
 }
 
 // Behind those that it does not beat, so that equals stay in the order of their arrival.
-void insert_by_urgency(const SchedulerState& state, NodeList& list, SchedNode& node) {
+void insert_by_urgency(SchedulerState& state, NodeList& list, SchedNode& node) {
+  ++state.ready_insertions;
+  if (state.ready_order.sorting_in) return insert_into_sorted(state, list, node);
   SchedNode* ahead = list.last();
   while (ahead && compare_nodes(state, node, *ahead) > 0) ahead = ahead->prev();
   ahead ? list.insert_after(*ahead, node) : list.push_front(node);
@@ -27,6 +48,7 @@ void insert_by_urgency(const SchedulerState& state, NodeList& list, SchedNode& n
 }
 
 void make_ready(SchedulerState& state, SchedNode& node) {
+  ++state.made_ready;
   if (state.model.reclassify(node)) {
     state.model.uncount_node(node);
     classify_node(state, node);
@@ -87,6 +109,11 @@ bool is_ready(const SchedulerState& state, const SchedNode& node) {
     return edge->carries_fetch && edge->from->is_fetch_type &&
            edge->from->issue_cycle >= state.phase.last_fetch_phase_end;
   });
+}
+
+bool sorts_in_quietly(const SchedulerState& state, const SchedNode& node) {
+  const bool issues_at_once = node.issue_class == IssueClass::NO_UNIT && !node.is_fetch_type;
+  return !node.grouped && !issues_at_once && !is_dead(node) && state.parked_twins == 0;
 }
 
 void insert_ready_node(SchedulerState& state, SchedNode& node) {

@@ -11,6 +11,8 @@ void wake(SchedulerState& state, SchedNode& node);
 bool is_ready(const SchedulerState& state, const SchedNode& node);
 // A node that is dead is dropped here, and one that takes no slot issues at once.
 void insert_ready_node(SchedulerState& state, SchedNode& node);
+// Whether the node would only take its place in a ready list, with nothing else done, were it sorted in now.
+bool sorts_in_quietly(const SchedulerState& state, const SchedNode& node);
 
 void issue_node(SchedulerState& state, SchedNode& node);
 

@@ -1,5 +1,8 @@
 #include "compiler/backend/schedule/list/clause_phases.h"
 
+#include <algorithm>
+#include <cassert>
+
 namespace tessu::compiler {
 namespace {
 
@@ -82,14 +85,92 @@ void start_fetching(SchedulerState& state) {
   state.phase.level_at_start = state.fetches.highest_level;
 }
 
+// Heaps are worth their upkeep only where a survey would be long.
+constexpr int MANY_CANDIDATES = 64;
+constexpr int NONE_LEFT = -1;  // below any fetch level
+
+using Extremes = CandidateExtremes;
+
+int heap_key(const SchedNode& node, Extremes::Heap heap) {
+  switch (heap) {
+    case Extremes::LEVEL: return node.fetch_level;
+    case Extremes::POSITION: return -node.position;
+    case Extremes::CYCLE: return -node.earliest_cycle;
+    default: return node.height;
+  }
+}
+
+bool is_candidate(const SchedulerState& state, const SchedNode& node) {
+  const NodeList* const list = node.list;
+  return list == &state.fetch_ready || list == &state.alu_ready || list == &state.staging || list == &state.waiting ||
+         list == &state.grouped;
+}
+
+void survey_all_candidates(SchedulerState& state) {
+  state.fetches = state.arithmetic = {};
+  state.tallest_height = 0;
+  int count = 0;
+  for (const NodeList* list : {&state.fetch_ready, &state.alu_ready, &state.staging, &state.waiting, &state.grouped}) {
+    for (const SchedNode& node : *list) note_candidate(state, node);
+    count += list->size();
+  }
+
+  Extremes& extremes = state.extremes;
+  extremes.built = count >= MANY_CANDIDATES && state.parked_twins == 0;
+  if (!extremes.built) return;
+  extremes.graph_edits = state.graph.edits();
+  extremes.made_ready = state.made_ready;
+  for (Vector<Extremes::Entry>& heap : extremes.heaps) heap.clear();
+  for (const NodeList* list : {&state.fetch_ready, &state.alu_ready, &state.staging, &state.waiting, &state.grouped}) {
+    for (const SchedNode& node : *list) {
+      for (int heap = 0; heap < Extremes::HEAP_COUNT; ++heap) {
+        const auto which = static_cast<Extremes::Heap>(heap);
+        extremes.heap(node.is_fetch_type, which).push_back({heap_key(node, which), &node});
+      }
+    }
+  }
+  for (Vector<Extremes::Entry>& heap : extremes.heaps) std::make_heap(heap.begin(), heap.end());
+}
+
+// The largest key among the candidates of one kind that are left, or -1 where none are. What a survey looks for does
+// not change while a node is a candidate.
+int top_of(SchedulerState& state, bool fetches, Extremes::Heap heap) {
+  Vector<Extremes::Entry>& entries = state.extremes.heap(fetches, heap);
+  while (!entries.empty() && !is_candidate(state, *entries.front().node)) {
+    std::pop_heap(entries.begin(), entries.end());
+    entries.take_last();
+  }
+  if (entries.empty()) return NONE_LEFT;
+  assert(heap_key(*entries.front().node, heap) == entries.front().key);
+  return entries.front().key;
+}
+
+// While no node has become a candidate since the last whole survey, the candidates are those of that survey that are
+// still in a list.
+bool survey_what_is_left(SchedulerState& state) {
+  Extremes& extremes = state.extremes;
+  if (!extremes.built || extremes.graph_edits != state.graph.edits() || extremes.made_ready != state.made_ready ||
+      state.parked_twins != 0) {
+    return false;
+  }
+  Candidates found[Extremes::KIND_COUNT];
+  state.tallest_height = 0;
+  for (const bool kind : {false, true}) {
+    if (top_of(state, kind, Extremes::LEVEL) == NONE_LEFT) continue;
+    found[kind].highest_level = top_of(state, kind, Extremes::LEVEL);
+    found[kind].lowest_position = -top_of(state, kind, Extremes::POSITION);
+    found[kind].earliest_cycle = -top_of(state, kind, Extremes::CYCLE);
+    state.tallest_height = max(state.tallest_height, top_of(state, kind, Extremes::HEIGHT));
+  }
+  state.fetches = found[true];
+  state.arithmetic = found[false];
+  return true;
+}
+
 }  // namespace
 
 void survey_candidates(SchedulerState& state) {
-  state.fetches = state.arithmetic = {};
-  state.tallest_height = 0;
-  for (const NodeList* list : {&state.fetch_ready, &state.alu_ready, &state.staging, &state.waiting, &state.grouped}) {
-    for (const SchedNode& node : *list) note_candidate(state, node);
-  }
+  if (!survey_what_is_left(state)) survey_all_candidates(state);
   state.height_within_budget = state.model.height_budget() >= state.tallest_height;
 }
 

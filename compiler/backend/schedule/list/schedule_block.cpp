@@ -9,6 +9,7 @@
 #include "compiler/backend/schedule/issue/twins.h"
 #include "compiler/backend/schedule/list/clause_phases.h"
 #include "compiler/backend/schedule/list/output_grouping.h"
+#include "compiler/backend/schedule/list/ready_order.h"
 #include "compiler/backend/schedule/list/selection.h"
 #include "compiler/backend/schedule/list/splitting.h"
 #include "compiler/backend/schedule/state/priorities.h"
@@ -48,10 +49,6 @@ void release_grouped_nodes(SchedulerState& state) {
   }
 }
 
-void move_all(NodeList& from, NodeList& to) {
-  while (SchedNode* node = from.first()) node->move_to(to);
-}
-
 void advance_cycle(SchedulerState& state) {
   unpark_twins_if_the_graph_grew(state);
   state.counter.close_group(state.group);
@@ -61,15 +58,13 @@ void advance_cycle(SchedulerState& state) {
   state.previous_cycle = state.cycle++;
   tidy_memory_queue(state);
 
-  // Urgency depends on the work that is left, so the ready nodes are sorted anew.
-  move_all(state.fetch_ready, state.staging);
-  move_all(state.alu_ready, state.staging);
+  SchedNode* const last_refused = state.staging.last();
   survey_candidates(state);
   skip_idle_cycles(state);
   for (SchedNode& node : state.waiting) {
     if (is_ready(state, node)) node.move_to(state.staging);
   }
-  while (SchedNode* node = state.staging.first()) insert_ready_node(state, *node);
+  sort_ready_lists(state, last_refused);
   release_grouped_nodes(state);
 
   if (state.target.traits.groups_fetches && state.model.fetch_phase_hint()) {

@@ -119,8 +119,10 @@ class IssueModel {
   }
   // Of the temporaries still to be written, those that write the lane.
   int lane_count(int lane) const { return lane_counts_[lane]; }
-  // The vector unit has more to do even if the scalar unit takes all that it can.
+  const UnitCounts& unit_counts() const { return counts_; }
+  // The vector unit has more to do even if the scalar unit takes all that it can, and the other way round.
   bool vector_surplus() const { return counts_.vector - counts_.scalar > counts_.pairable; }
+  bool scalar_surplus() const { return counts_.scalar - counts_.vector > counts_.pairable; }
   // The fewest cycles in which the units could do it all.
   int height_budget() const;
   // How much work for the idler unit the node unlocks, and how busy its own unit is.
@@ -136,7 +138,6 @@ class IssueModel {
   ShaderCompiler& compiler_;
 
  private:
-  bool scalar_surplus() const { return counts_.scalar - counts_.vector > counts_.pairable; }
   void count(const IrInstruction& instruction, IssueClass issue_class, bool pairable, int step);
 
   UnitCounts counts_;

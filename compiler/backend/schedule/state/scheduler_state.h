@@ -36,6 +36,62 @@ struct ClausePhase {
   int last_fetch_phase_end = 0;
 };
 
+// What urgency depends on besides the nodes themselves, as far as it can tell two ready nodes apart: which unit has
+// more to do, and the work that is left of each unit, which only sets apart nodes for different units.
+struct UrgencyContext {
+  bool operator==(const UrgencyContext& other) const {
+    return height_within_budget == other.height_within_budget && vector_surplus == other.vector_surplus &&
+           scalar_surplus == other.scalar_surplus && counts.vector == other.counts.vector &&
+           counts.scalar == other.counts.scalar && counts.pairable == other.counts.pairable;
+  }
+
+  bool height_within_budget = false;
+  bool vector_surplus = false;
+  bool scalar_surplus = false;
+  UnitCounts counts;
+};
+
+// The ready lists as they were last sorted. They hold while nothing has joined them since but by that sorting, the
+// graph is as it was, urgency is as it was, and every node in them would only be put back in its place if it were
+// sorted in again.
+struct ReadyOrder {
+  static constexpr int NO_UNITS = -1;
+  static constexpr int MIXED_UNITS = -2;
+
+  bool holds = false;
+  bool sorting_in = false;  // the refused and the newly ready are going into kept lists
+  int graph_edits = 0;
+  int insertions = 0;
+  int units = NO_UNITS;  // the unit class and pairing that every listed node has
+  UrgencyContext context;
+};
+
+// The candidates of the last whole survey, heaped by what it looks for. While no node has become a candidate since,
+// the candidates are those that are still in a list, and each heap's top, once the rest are dropped, is what a
+// survey would find.
+struct CandidateExtremes {
+  enum Heap { LEVEL, POSITION, CYCLE, HEIGHT, HEAP_COUNT };
+  static constexpr int KIND_COUNT = 2;  // fetches and the rest
+
+  struct Entry {
+    bool operator<(const Entry& other) const { return key < other.key; }
+
+    int key;  // the largest on top: positions and cycles go in negated
+    const SchedNode* node;
+  };
+
+  explicit CandidateExtremes(Arena& arena)
+      : heaps{Vector<Entry>(arena), Vector<Entry>(arena), Vector<Entry>(arena), Vector<Entry>(arena),
+              Vector<Entry>(arena), Vector<Entry>(arena), Vector<Entry>(arena), Vector<Entry>(arena)} {}
+
+  Vector<Entry>& heap(bool fetches, Heap heap) { return heaps[static_cast<int>(fetches) * HEAP_COUNT + heap]; }
+
+  bool built = false;
+  int graph_edits = 0;
+  int made_ready = 0;
+  std::array<Vector<Entry>, KIND_COUNT * HEAP_COUNT> heaps;
+};
+
 // One lane of the address register.
 struct IndexRecord {
   SchedNode* load = nullptr;
@@ -60,7 +116,8 @@ struct BlockSchedule {
         unmerged_groups(arena),
         memory_queue(arena),
         unbound_constant_reads(arena),
-        insertion_points(arena) {}
+        insertion_points(arena),
+        extremes(arena) {}
 
   NodeList& ready_list() { return phase.fetching ? fetch_ready : alu_ready; }
 
@@ -81,6 +138,9 @@ struct BlockSchedule {
   int grouped_count = 0;
   PtrVector<SchedNode> released;  // about to be made ready
   bool releasing = false;
+  int made_ready = 0;        // nodes that were made ready or set to wait, in all
+  int ready_insertions = 0;  // nodes sorted into a ready list, in all
+  ReadyOrder ready_order;
   bool parking_twins = false;  // while the nodes of the first cycle wake
   SchedNode* twin_run_host = nullptr;
   int parked_twins = 0;
@@ -104,6 +164,7 @@ struct BlockSchedule {
   std::array<ConstantSlotRecord, MAX_CONSTANT_WINDOWS> constant_slots;
   PtrVector<SchedNode> unbound_constant_reads;  // issued, but without a window until something reads them
   Vector<InsertionPoint> insertion_points;
+  CandidateExtremes extremes;
 };
 
 struct SchedulerState : BlockSchedule {
