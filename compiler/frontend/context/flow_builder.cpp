@@ -15,7 +15,8 @@ FlowBuilder::FlowBuilder(CodeBuilder& code, TranslationRecord& record)
       record_(&record),
       last_(&unit_->entry()),
       ifs_(unit_->scratch()),
-      loops_(unit_->scratch()) {
+      loops_(unit_->scratch()),
+      subroutines_by_label_(unit_->scratch()) {
   continue_in(follow(unit_->new_block()));
 }
 
@@ -149,10 +150,10 @@ void FlowBuilder::jump_to_label(Opcode opcode, int label) {
 void FlowBuilder::end_inlined_call(int label) { continue_behind(unit_->new_block<InlineFuncEndBlock>(label)); }
 
 SubrEntryBlock& FlowBuilder::subroutine(int label) {
-  for (SubrEntryBlock* entry : unit_->subroutine_entries) {
-    if (entry->label == label) return *entry;
-  }
-  return *unit_->subroutine_entries.push_back(&unit_->new_block<SubrEntryBlock>(label));
+  if (SubrEntryBlock* const* known = subroutines_by_label_.find(label)) return **known;
+  SubrEntryBlock& entry = *unit_->subroutine_entries.push_back(&unit_->new_block<SubrEntryBlock>(label));
+  subroutines_by_label_.insert(label, &entry);
+  return entry;
 }
 
 void FlowBuilder::call(int label) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "compiler/core/registers/code_builder.h"
+#include "compiler/core/support/hash_set.h"
 #include "compiler/frontend/context/translation_record.h"
 
 namespace tessu::compiler {
@@ -63,6 +64,7 @@ class FlowBuilder {
   PtrVector<LoopHeaderBlock> loops_;
   std::optional<BlockKind> pending_jump_;
   SubrEntryBlock* subroutine_ = nullptr;
+  HashMap<SubrEntryBlock*> subroutines_by_label_;  // every call and every label looks its subroutine up
   bool in_function_ = true;
 };
 

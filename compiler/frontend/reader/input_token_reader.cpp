@@ -216,16 +216,16 @@ InputTokenReader::Verdict InputTokenReader::call() {
 
 // The first call reads the whole stream for its labels.
 TokenStream::Position InputTokenReader::find_subroutine(int label) {
-  if (subroutines_.empty()) {
+  if (!std::exchange(subroutines_found_, true)) {
     stream_.seek(TokenStream::FIRST_INSTRUCTION);
     for (InputInstruction seen; seen.opcode != Op::END;) {
       stream_.read_input_instruction(seen);
-      if (seen.opcode == Op::SUBROUTINE) subroutines_.push_back({seen.label(), stream_.position()});
+      if (seen.opcode == Op::SUBROUTINE && !subroutines_.find(seen.label())) {
+        subroutines_.insert(seen.label(), stream_.position());
+      }
     }
   }
-  for (const Subroutine& subroutine : subroutines_) {
-    if (subroutine.label == label) return subroutine.body;
-  }
+  if (const TokenStream::Position* body = subroutines_.find(label)) return *body;
   reject();
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "compiler/core/ir/shader_unit.h"
+#include "compiler/core/support/hash_set.h"
 #include "compiler/frontend/reader/known_constants.h"
 #include "compiler/frontend/reader/token_stream.h"
 
@@ -40,11 +41,6 @@ class InputTokenReader {
     int label = 0;
     TokenStream::Position return_position = 0;
     int replay_floor = 0;  // of the caller
-  };
-
-  struct Subroutine {
-    int label;
-    TokenStream::Position body;
   };
 
   void load_request_constants();
@@ -88,7 +84,8 @@ class InputTokenReader {
   int skipped_depth_ = 0;
 
   bool inlines_calls_;
-  Vector<Subroutine> subroutines_;
+  HashMap<TokenStream::Position> subroutines_;  // by label: where the body of the first of that label begins
+  bool subroutines_found_ = false;
   int call_depth_ = 0;
   int inlined_calls_ = 0;
   int inlined_instructions_ = 0;
