@@ -23,19 +23,55 @@ PtrVector<Block> blocks_from(Block& first, const Block& last) {
   return blocks;
 }
 
-// Loops end behind the block in the list, but begin before it.
-LoopHeaderBlock* find_enclosing_loop(const Block& block) {
-  for (const Block* above = block.prev(); above && block.level > 0; above = above->prev()) {
-    if (above->is_loop_header() && above->level < block.level) return &above->to<LoopHeaderBlock>();
-  }
-  return nullptr;
-}
+// Loops end behind the block in the list, but begin before it. Each walk leaves its answer with the blocks that it
+// passes, and a walk from a later call at the same depth of loops ends where it meets one of them: what inlining puts
+// between them lies in the same loop, at least as deep.
+class EnclosingLoops {
+ public:
+  explicit EnclosingLoops(ShaderUnit& unit) : known_(unit.scratch()), passed_(unit.scratch()) {}
 
-void inline_subroutine(SubrEntryBlock& subroutine) {
+  LoopHeaderBlock* of(const Block& block) {
+    LoopHeaderBlock* loop = nullptr;
+    passed_.clear();
+    for (const Block* above = block.prev(); above && block.level > 0; above = above->prev()) {
+      if (const Known known = known_.get(above->id()); known.level == block.level) {
+        loop = known.loop;
+        break;
+      }
+      if (above->is_loop_header() && above->level < block.level) {
+        loop = &above->to<LoopHeaderBlock>();
+        break;
+      }
+      passed_.push_back(above->id());
+    }
+    for (int id : passed_) known_.at(id) = {loop, block.level};
+    return loop;
+  }
+
+ private:
+  struct Known {
+    LoopHeaderBlock* loop = nullptr;
+    int level = 0;  // of the walk that passed the block; none starts at 0
+  };
+
+  Vector<Known> known_;  // by block id
+  Vector<int> passed_;
+};
+
+// What a call finds of the loops and ifs around it stays true as the calls before it are inlined: a subroutine's
+// blocks take the call's place in its arm, and a call within them is inlined only after them.
+struct Surroundings {
+  explicit Surroundings(ShaderUnit& unit) : loops(unit), ifs(unit) {}
+
+  EnclosingLoops loops;
+  EnclosingIfs ifs;
+};
+
+void inline_subroutine(SubrEntryBlock& subroutine, Surroundings& surroundings) {
   ShaderUnit& unit = subroutine.unit();
   CallBlock& call = *subroutine.call_sites.front();
-  LoopHeaderBlock* const outer_loop = find_enclosing_loop(call);
-  IfHeaderBlock* const outer_if = find_enclosing_if(call).header;
+  LoopHeaderBlock* const outer_loop = surroundings.loops.of(call);
+  IfHeaderBlock* const outer_if = surroundings.ifs.of(call).header;
   Block& first = *subroutine.next();
   Block& last = *subroutine.exit->prev();
 
@@ -81,9 +117,10 @@ class SubroutineOrder {
   }
 
   void inline_single_calls() {
+    Surroundings surroundings(unit_);
     for (SubrEntryBlock* subroutine : ready_) {
       if (subroutine->call_sites.size() == 1 && node_of(*subroutine).max_depth <= MAX_CALL_DEPTH)
-        inline_subroutine(*subroutine);
+        inline_subroutine(*subroutine, surroundings);
     }
   }
 
