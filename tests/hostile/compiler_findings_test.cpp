@@ -135,17 +135,19 @@ TEST(CompilerExtremes, EndInTime) {
   for (const std::string& body : bodies) programs.push_back(start + body + finish);
   // Programs that each pass once took the square of, or more: adds of values that many adds read, a long sum of a
   // pixel program's inputs, ifs with a fetch and a kill, calls of many subroutines and of one, returns, breaks, decided
-  // ifs, counted loops, a deep nest of loops, values that a loop hands round, and a block of thousands of like kills,
-  // which issue one to a word. Thousands of values handed round make a loop body that the needed registers come back to
-  // once for each value, and a block of thousands of ready nodes that issue one a cycle.
+  // ifs, counted loops, a deep nest of loops, values that a loop hands round, a block of thousands of like kills,
+  // which issue one to a word, and thousands of subroutines called once each, in a loop, which are inlined in turn.
+  // Thousands of values handed round make a loop body that the needed registers come back to once for each value, and
+  // a block of thousands of ready nodes that issue one a cycle.
   const struct {
     const char* name;
     int repeats;
-  } shapes[] = {{"adds", 8},           {"add_chains", 64},    {"pixel_adds", 256},    {"pixel_adds", 4000},
-                {"pixels", 512},       {"pixel_samples", 64}, {"calls", 200},         {"calls_of_one", 200},
-                {"returns", 300},      {"breaks", 400},       {"else_chain", 400},    {"counted_loops", 400},
-                {"kills", 256},        {"nested_loops", 800}, {"handed_round", 1000}, {"kills", 4000},
-                {"handed_round", 8000}};
+  } shapes[] = {{"adds", 8},          {"add_chains", 64},     {"pixel_adds", 256},
+                {"pixel_adds", 4000}, {"pixels", 512},        {"pixel_samples", 64},
+                {"calls", 200},       {"calls_of_one", 200},  {"returns", 300},
+                {"breaks", 400},      {"else_chain", 400},    {"counted_loops", 400},
+                {"kills", 256},       {"nested_loops", 800},  {"handed_round", 1000},
+                {"kills", 4000},      {"handed_round", 8000}, {"calls_once", 8000}};
   for (const auto& [name, repeats] : shapes) programs.push_back(find_shape(name)->text(repeats));
   for (const std::string& program : programs) {
     CompileCase compile{assemble(program)};

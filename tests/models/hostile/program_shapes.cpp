@@ -85,6 +85,16 @@ std::string calls(int repeats) {
          numbered(repeats, subroutine) + "end";
 }
 
+// Subroutines that each add and scale the running value, each called once, in turn, within an if within a loop.
+std::string calls_once(int repeats) {
+  const auto call = [](int k) { return "call " + std::to_string(k + 1) + ";"; };
+  const auto subroutine = [](int k) {
+    return "func " + std::to_string(k + 1) + "; add r0, r0, v0; mul r0, r0, " + cycled_constant(k) + "; endfunc;";
+  };
+  return "vs; dcl_vertex v0; mov r0, v0; loop; if_lt r0.x, c0.x;" + numbered(repeats, call) +
+         "endif; endloop; mov position, r0; endmain;" + numbered(repeats, subroutine) + "end";
+}
+
 // Loops in the main program that call the head of a chain of subroutines, each with nested ifs and calling the next.
 // Inlined, each call leaves a chain of copies of one register, which are free of each other only once merged.
 std::string chains(int repeats) {
@@ -199,6 +209,7 @@ const ProgramShape PROGRAM_SHAPES[] = {
     {"kills", kills},
     {"pixel_samples", pixel_samples},
     {"calls", calls},
+    {"calls_once", calls_once},
     {"chains", chains},
     {"calls_of_one", calls_of_one},
     {"returns", returns},
