@@ -221,51 +221,73 @@ void IrInstruction::rebuild_as(const IrInstruction& model) {
 }
 
 // As set_producer would do for each use, but the uses leave this one's list together: one by one, each would move the
-// rest of a long list along.
-void IrInstruction::replace_all_uses_with(IrInstruction& replacement) {
+// rest of a long list along. Each user is visited once, to rewrite its sources and to learn whether the list can move.
+void IrInstruction::replace_all_uses_with(IrInstruction& replacement, PtrVector<IrInstruction>* phis) {
   if (&replacement == this) return;
   const auto keeps_its_source = [&](const IrInstruction* user) {
     return user == &replacement && !replacement.is_phi();
   };
+  // A live user stands in the list once for each source that reads this, so the only user of this reads it once.
+  const bool read_once = has_single_use() && users_.front()->is_live();
+  const int kept = replacement.use_count();
   // Where every user moves, and each reads this once, the list that they leave takes the replacement's few in front
   // and becomes its list. Copying the many instead would leave a list behind each time: where one value after another
   // takes over the readers of the one before, that is memory in the square of the readers.
-  const auto moves_whole = [&](const IrInstruction* user) {
-    if (keeps_its_source(user) || !user->is_live()) return false;
-    int reads = 0;
-    for (const IrOperand& operand : user->all_sources()) reads += operand.producer == this;
-    return reads == 1;
+  bool moves_whole = kept < use_count();
+  const auto stop_moving_whole = [&](int moved) {
+    for (int i = 0; i < moved; ++i) replacement.users_.push_back(users_[i]);
+    moves_whole = false;
   };
-  if (replacement.use_count() < use_count() && all_of(users_, moves_whole)) {
-    for (IrInstruction* user : users_) {
-      for (IrOperand& operand : Span<IrOperand>{user->sources_, user->total_sources_}) {
-        if (operand.producer == this) operand.producer = &replacement;
-      }
+  for (int u = 0; u < users_.size(); ++u) {
+    IrInstruction* const user = users_[u];
+    if (phis && user->is_phi()) phis->push_back(user);
+    if (keeps_its_source(user)) {
+      if (moves_whole) stop_moving_whole(u);
+      continue;
     }
-    const int taken = use_count(), kept = replacement.use_count();
+    const int reads = read_once ? user->rebind_only_read(*this, replacement) : user->rebind_reads(*this, replacement);
+    if (moves_whole && reads == 1 && user->is_live()) continue;
+    if (moves_whole) stop_moving_whole(u);
+    if (!user->is_live()) continue;
+    for (int i = 0; i < reads; ++i) replacement.users_.push_back(user);
+  }
+  if (moves_whole) {
+    const int taken = use_count();
     PtrVector<IrInstruction> joined = std::move(users_);
     joined.resize(taken + kept);
     for (int i = taken - 1; i >= 0; --i) joined[i + kept] = joined[i];
     for (int i = 0; i < kept; ++i) joined[i] = replacement.users_[i];
     replacement.users_ = std::move(joined);
-    if (unit_->reader_pairs) unit_->reader_pairs->note_replaced(*this, replacement, kept);
-    return;
+  } else {
+    users_.remove_if([&](const IrInstruction* user) { return !keeps_its_source(user) && user->is_live(); });
   }
-  // A live user stands in the list once for each source that reads this, so the only user of this reads it once:
-  // where that user is a merge with a source for each of many edges, the search ends at the one.
-  const bool read_once = has_single_use() && users_.front()->is_live();
-  const int kept = replacement.use_count();
-  for (IrInstruction* user : users_) {
-    if (keeps_its_source(user)) continue;
-    for (IrOperand& operand : Span<IrOperand>{user->sources_, user->total_sources_}) {
-      if (operand.producer != this) continue;
-      operand.producer = &replacement;
-      if (user->is_live()) replacement.users_.push_back(user);
-      if (read_once) break;
-    }
-  }
-  users_.remove_if([&](const IrInstruction* user) { return !keeps_its_source(user) && user->is_live(); });
   if (unit_->reader_pairs) unit_->reader_pairs->note_replaced(*this, replacement, kept);
+}
+
+int IrInstruction::rebind_reads(const IrInstruction& former, IrInstruction& replacement) {
+  int reads = 0;
+  for (IrOperand& operand : Span<IrOperand>{sources_, total_sources_}) {
+    if (operand.producer != &former) continue;
+    operand.producer = &replacement;
+    ++reads;
+  }
+  return reads;
+}
+
+// Where this is a merge with a source for each of many edges, passes that replace its sources one after another
+// mostly go along them in order, so the search starts where the last one ended.
+int IrInstruction::rebind_only_read(const IrInstruction& former, IrInstruction& replacement) {
+  const auto rebind_between = [&](int first, int end) {
+    for (int i = first; i < end; ++i) {
+      if (sources_[i].producer != &former) continue;
+      sources_[i].producer = &replacement;
+      source_search_start_ = i + 1;
+      return true;
+    }
+    return false;
+  };
+  const int start = min(source_search_start_, total_sources_);
+  return rebind_between(start, total_sources_) || rebind_between(0, start) ? 1 : 0;
 }
 
 IrInstruction& IrInstruction::clone() const {

@@ -160,7 +160,8 @@ class IrInstruction : public ListNode<IrInstruction> {
   bool is_unused() const { return users_.empty(); }
   bool has_single_use() const { return use_count() == 1; }
   bool has_single_unpinned_use() const { return has_single_use() && !is_pinned(); }
-  void replace_all_uses_with(IrInstruction& replacement);
+  // Adds each entry of a phi among the users to `phis`, in the order of the users.
+  void replace_all_uses_with(IrInstruction& replacement, PtrVector<IrInstruction>* phis = nullptr);
 
   // Life.
 
@@ -210,6 +211,10 @@ class IrInstruction : public ListNode<IrInstruction> {
   void replace_sources(Opcode opcode, Span<const IrOperand> sources);
   void copy_attributes(const IrInstruction& model);
   void release(IrInstruction* former_producer) const;
+  // The sources that read `former` read `replacement` instead, and answer how many they were; the second knows that
+  // there is one at most.
+  int rebind_reads(const IrInstruction& former, IrInstruction& replacement);
+  int rebind_only_read(const IrInstruction& former, IrInstruction& replacement);
   // Tells the unit's index of the pairs that readers read, if it keeps one, of a new value in a first or second source.
   void note_indexed_sources();
   bool outlives_erasure() const;
@@ -222,6 +227,7 @@ class IrInstruction : public ListNode<IrInstruction> {
   int position_ = 0;  // orders it within its block; see Block::precedes
   int total_sources_ = 0;
   int source_capacity_ = 0;
+  int source_search_start_ = 0;  // where rebind_only_read last found its source
   IrOperand* sources_ = nullptr;
   PtrVector<IrInstruction> users_;
 };

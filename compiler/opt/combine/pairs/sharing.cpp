@@ -29,10 +29,7 @@ bool on_the_same_side_of_loops(const IrInstruction& a, const IrInstruction& b) {
 void replace_and_dissolve_phis(IrInstruction& duplicate, IrInstruction& survivor) {
   PtrVector<IrInstruction> phis(survivor.unit().scratch());
   const auto replace = [&](IrInstruction& old, IrInstruction& replacement) {
-    for (IrInstruction* user : old.users()) {
-      if (user->is_phi()) phis.push_back(user);
-    }
-    old.replace_all_uses_with(replacement);
+    old.replace_all_uses_with(replacement, &phis);
     old.erase();
   };
 
