@@ -109,13 +109,28 @@ void IrInstruction::set_producer(int i, IrInstruction* producer) {
   IrOperand& operand = slot(i);
   if (operand.producer == producer) return;
   if (is_live()) {
-    if (operand.producer) operand.producer->users_.remove(this);
+    if (operand.producer) leave_users_of(*operand.producer, i);
     if (producer) producer->users_.push_back(this);
   }
   operand.producer = producer;
   if (producer && unit_->reader_pairs && is_live() && producer->use_count() == ReaderPairs::MUCH_READ)
     unit_->reader_pairs->note_much_read(*producer);
   if (producer && i <= INDEXED_SOURCES) note_indexed_sources();
+}
+
+// A reader that reads the producer in no other source stands in its list once, and is looked for from both ends: a
+// much-read value's latest readers stand last. Otherwise its first entry goes, as the others keep their order. The
+// other sources are asked only where the list is the longer to pass over: a merge may have a source for each of many
+// edges.
+void IrInstruction::leave_users_of(IrInstruction& producer, int i) {
+  const auto reads_it_elsewhere = [&] {
+    return any_of(all_source_indices(), [&](int k) { return k != i && this->producer(k) == &producer; });
+  };
+  if (producer.use_count() <= total_sources_ || reads_it_elsewhere()) {
+    producer.users_.remove(this);
+  } else {
+    producer.users_.remove_equals(this, 1);
+  }
 }
 
 void IrInstruction::note_indexed_sources() {

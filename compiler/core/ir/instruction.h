@@ -211,6 +211,8 @@ class IrInstruction : public ListNode<IrInstruction> {
   void replace_sources(Opcode opcode, Span<const IrOperand> sources);
   void copy_attributes(const IrInstruction& model);
   void release(IrInstruction* former_producer) const;
+  // Drops one entry of this from the producer's users, as its source `i` stops reading the producer.
+  void leave_users_of(IrInstruction& producer, int i);
   // The sources that read `former` read `replacement` instead, and answer how many they were; the second knows that
   // there is one at most.
   int rebind_reads(const IrInstruction& former, IrInstruction& replacement);
