@@ -73,6 +73,40 @@ TEST_F(InstructionTest, MergeSourcesReboundTogetherLeaveTheUsersAsOneByOne) {
   EXPECT_EQ(verify(unit()), "");
 }
 
+TEST_F(InstructionTest, AReaderThatLeavesOneOfTwoReadsOfAValueGivesUpItsFirstEntry) {
+  IrInstruction &value = add(Opcode::MOVE, ALL_LANES, {input(0)}), &other = add(Opcode::MOVE, ALL_LANES, {input(1)});
+  IrInstruction& reader = add(Opcode::ADD, ALL_LANES, {value, other});
+  IrInstruction& later = add(Opcode::ADD, ALL_LANES, {value, other});
+  reader.set_source(2, value);
+  output(reader);
+  output(later);
+
+  reader.set_producer(1, &other);
+  EXPECT_EQ(std::vector<IrInstruction*>(value.users().begin(), value.users().end()),
+            (std::vector<IrInstruction*>{&later, &reader}));
+  EXPECT_EQ(verify(unit()), "");
+}
+
+// Passes that replace a merge's sources one by one mostly go along them, but not always.
+TEST_F(InstructionTest, EachSourceOfAWideMergeIsFoundInWhateverOrderItsValuesAreReplaced) {
+  constexpr int WIDTH = 12;
+  const int order[WIDTH] = {3, 4, 5, 0, 1, 11, 2, 6, 7, 8, 10, 9};
+  std::vector<IrInstruction*> copies, replacements;
+  for (int i = 0; i < WIDTH; ++i) {
+    copies.push_back(&add(Opcode::MOVE, ALL_LANES, {input(0)}));
+    replacements.push_back(&add(Opcode::MOVE, ALL_LANES, {input(1)}));
+  }
+  IrInstruction& merge = add(Opcode::MIX, ALL_LANES, {{*copies[0], SWIZZLE_IDENTITY}});
+  for (int i = 1; i < WIDTH; ++i) merge.insert_source({*copies[i], SWIZZLE_IDENTITY});
+
+  for (int i : order) {
+    copies[i]->replace_all_uses_with(*replacements[i]);
+    EXPECT_TRUE(copies[i]->is_unused());
+    EXPECT_EQ(replacements[i]->users().size(), 1);
+  }
+  for (int i = 0; i < WIDTH; ++i) EXPECT_EQ(merge.producer(i + 1), replacements[i]) << "source " << i + 1;
+}
+
 TEST_F(InstructionTest, ARewriteErasesWhatItLeavesUnreadButNeverWhatItReadsAgain) {
   IrInstruction &a = input(0), &b = input(1);
   IrInstruction& group = add(Opcode::GROUP_ADD, ALL_LANES, {a, b});
