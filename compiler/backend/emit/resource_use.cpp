@@ -9,7 +9,7 @@ namespace tessu::compiler {
 void record_resource_use(const IrInstruction& instruction) {
   if (!instruction.info().has(OpcodeInfo::READS_RESOURCE)) return;
   ShaderCompiler& compiler = instruction.unit().compiler();
-  const int resource = instruction.fetch.resource_index;
+  const int resource = instruction.fetch().resource_index;
 
   if (!instruction.info().has(OpcodeInfo::ANY_RESOURCE_KIND)) {
     mark_resource_kind_used(compiler, fetch_dimension(instruction), resource);

@@ -44,7 +44,7 @@ void trace_colour_output_dependencies(ShaderUnit& unit) {
   while (!pending.empty()) {
     const auto [instruction, channel] = pending.take_last();
     if (instruction->info().has(OpcodeInfo::READS_RESOURCE)) {
-      mark_resource_output_use(unit.compiler().result(), instruction->fetch.resource_index);
+      mark_resource_output_use(unit.compiler().result(), instruction->fetch().resource_index);
     }
     for (int k : value_sources(*instruction)) {
       if (!instruction->producer(k)) continue;

@@ -22,7 +22,7 @@ bool is_plain_sample(const IrInstruction& fetch) {
 }
 
 bool sample_alike(const IrInstruction& a, const IrInstruction& b) {
-  return a.fetch.fetches_like(b.fetch) && a.total_sources() == b.total_sources() &&
+  return a.fetch().fetches_like(b.fetch()) && a.total_sources() == b.total_sources() &&
          all_of(a.all_source_indices(), [&](int k) { return a.source(k).same_as(b.source(k)); });
 }
 

@@ -72,7 +72,7 @@ void GpuTarget::lower_special_fetch(int input_number, const Destination& dest, S
   if (query_state_flag(StateKey::STREAM_DIVIDED, input_number)) {
     vertex = divided_index(code, vertex, max(stream_divisor(input_number), 1u));
   }
-  FetchAttributes& fetch = code.emit(Opcode::VERTEX_FETCH, dest, {vertex}).fetch;
+  FetchAttributes& fetch = code.emit(Opcode::VERTEX_FETCH, dest, {vertex}).edit_fetch();
   fetch.input_number = input_number;
   fetch.resource_index = dest.number;
   fetch.select = select;
@@ -87,7 +87,7 @@ IrInstruction& GpuTarget::make_declaration_instruction(ShaderUnit& unit, int inp
 
   IrInstruction& read = unit.new_instruction(Opcode::VERTEX_FETCH);
   read.set_source(1, vertex);
-  read.fetch.input_number = read.fetch.resource_index = input_number;
+  read.edit_fetch().input_number = read.edit_fetch().resource_index = input_number;
   return read;
 }
 

@@ -22,7 +22,7 @@ Lanes fetch_lanes(const IrInstruction& fetch, int k) {
 }
 
 ResourceRecord resource_of(const IrInstruction& access) {
-  return access.unit().resources.get(access.fetch.resource_index);
+  return access.unit().resources.get(access.fetch().resource_index);
 }
 
 Lanes resource_dimension_lanes(const IrInstruction& access) {
@@ -94,8 +94,8 @@ Lanes source_channels_read(const IrInstruction& instruction, int k, Lanes writte
 }
 
 TextureDimension fetch_dimension(const IrInstruction& fetch) {
-  if (fetch.info().has(OpcodeInfo::TWO_EXTRA_SOURCES)) return fetch.fetch.dimension;
-  return fetch.unit().samplers.get(fetch.fetch.resource_index).dimension;
+  if (fetch.info().has(OpcodeInfo::TWO_EXTRA_SOURCES)) return fetch.fetch().dimension;
+  return fetch.unit().samplers.get(fetch.fetch().resource_index).dimension;
 }
 
 int first_source_reading_component(const IrInstruction& instruction, int lane) {

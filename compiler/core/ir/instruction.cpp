@@ -46,7 +46,7 @@ void setup_instruction(IrInstruction& instruction) {
       break;
     case OpcodeCategory::SPILL_SLOT_DECL: declare_in(instruction, RegisterFile::SMI); break;
     case OpcodeCategory::FETCH:
-    case OpcodeCategory::FETCH_WIDE: instruction.fetch.resource_index = -1; break;
+    case OpcodeCategory::FETCH_WIDE: instruction.edit_fetch().resource_index = -1; break;
     case OpcodeCategory::WINDOW_READ:
       if (instruction.total_sources() > 0 && !unit.is_linked()) instruction.set_source(1, {RegisterFile::SI, 0});
       unit.window_reads.push_back(&instruction);
@@ -308,6 +308,8 @@ int IrInstruction::rebind_only_read(const IrInstruction& former, IrInstruction& 
 IrInstruction& IrInstruction::clone() const {
   IrInstruction& twin = unit_->new_instruction(opcode());
   twin.total_sources_ = 0;
+  // With room for one more, as a new instruction has: a phi split into channels takes a merge source next.
+  twin.reserve_sources(total_sources_ + 1);
   for (int i : all_source_indices()) twin.set_source(i, source(i));
   twin.copy_attributes(*this);
 
@@ -420,13 +422,18 @@ void IrInstruction::replace_sources(Opcode opcode, Span<const IrOperand> replace
   for (IrInstruction* former : formers) release(former);
 }
 
+FetchAttributes& IrInstruction::edit_fetch() {
+  if (!fetch_) fetch_ = &unit_->arena().make<FetchAttributes>();
+  return *fetch_;
+}
+
 void IrInstruction::copy_attributes(const IrInstruction& model) {
   saturate = model.saturate;
   output_scale = model.output_scale;
   stored_compare = model.stored_compare;
   literal = model.literal;
   declaration = model.declaration;
-  fetch = model.fetch;
+  fetch_ = model.fetch_ ? &unit_->arena().make<FetchAttributes>(*model.fetch_) : nullptr;
   index = model.index;
   immediate = model.immediate;
 }

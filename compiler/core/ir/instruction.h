@@ -190,7 +190,9 @@ class IrInstruction : public ListNode<IrInstruction> {
 
   LiteralChannels literal;
   Declaration declaration;
-  FetchAttributes fetch;
+  // Only the few instructions that name a resource hold a record of their own; the rest read the initial values.
+  const FetchAttributes& fetch() const { return fetch_ ? *fetch_ : NO_FETCH; }
+  FetchAttributes& edit_fetch();
   IndexAttributes index;
   // The number of an export marker (exports - 1), the label of a jump, the variant of a barrier or a derivative.
   int immediate = 0;
@@ -199,6 +201,7 @@ class IrInstruction : public ListNode<IrInstruction> {
   friend class Block;
 
   static constexpr IrOperand NO_OPERAND{};
+  static constexpr FetchAttributes NO_FETCH{};
   // The sources that the index of pairs of values covers.
   static constexpr int INDEXED_SOURCES = 2;
 
@@ -232,6 +235,7 @@ class IrInstruction : public ListNode<IrInstruction> {
   int source_search_start_ = 0;  // where rebind_only_read last found its source
   IrOperand* sources_ = nullptr;
   PtrVector<IrInstruction> users_;
+  FetchAttributes* fetch_ = nullptr;
 };
 
 inline int IrInstruction::source_count() const {

@@ -8,7 +8,7 @@ namespace {
 
 void scale_coordinate(IrInstruction& fetch, Block& block) {
   CodeBuilder code(block);
-  const auto resource = static_cast<uint16_t>(fetch.fetch.resource_index);
+  const auto resource = static_cast<uint16_t>(fetch.fetch().resource_index);
   const LiteralKey u = LiteralKey::reference(number_of(ConstantKind::COORDINATE_SCALE_U), resource);
   const LiteralKey v = LiteralKey::reference(number_of(ConstantKind::COORDINATE_SCALE_V), resource);
 

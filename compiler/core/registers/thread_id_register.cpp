@@ -92,7 +92,7 @@ class Derivation {
   IrOperand dispatch_size_read() {
     if (!layout_.dispatch_size_read) {
       layout_.dispatch_size_read = &unit_.registers.new_temporary();
-      code_.emit(Opcode::WINDOW_READ, *layout_.dispatch_size_read, {0}).fetch.input_number =
+      code_.emit(Opcode::WINDOW_READ, *layout_.dispatch_size_read, {0}).edit_fetch().input_number =
           unit_.target().traits.thread_id_fetch_word;
     }
     return *layout_.dispatch_size_read;

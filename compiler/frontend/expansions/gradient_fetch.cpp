@@ -24,7 +24,7 @@ IrOperand source_of(const IrInstruction& fetch, int i) {
 
 IrOperand size_in_texels(CodeBuilder& code, int resource, int dimensions) {
   const IrOperand integers = code.temporary();
-  code.emit(Opcode::RESOURCE_SIZE, into(integers), {0}).fetch.resource_index = resource;
+  code.emit(Opcode::RESOURCE_SIZE, into(integers), {0}).edit_fetch().resource_index = resource;
   const IrOperand size = code.copy(0);
   for (int lane = 0; lane < dimensions; ++lane)
     code.emit(Opcode::INT_TO_FLOAT, into(size, lane), {splat(integers, lane)});
@@ -43,7 +43,7 @@ IrOperand squared_length(CodeBuilder& code, const IrOperand& gradient, const IrO
 
 IrInstruction& lower_gradient_fetch(IrInstruction& fetch) {
   CodeBuilder code = CodeBuilder::after(fetch);
-  const int resource = fetch.fetch.resource_index;
+  const int resource = fetch.fetch().resource_index;
   const int dimensions = gradient_dimensions(fetch.unit().samplers.get(resource).dimension);
   const IrOperand size = size_in_texels(code, resource, dimensions);
   const IrOperand longest =
@@ -57,7 +57,7 @@ IrInstruction& lower_gradient_fetch(IrInstruction& fetch) {
 
   IrInstruction& lowered = code.make(explicit_level_fetch_opcode(fetch.opcode()), fetch.dest, {coordinate});
   if (lowered.info().has(OpcodeInfo::ONE_EXTRA_SOURCE)) lowered.set_source(2, source_of(fetch, fetch.source_count()));
-  lowered.fetch = fetch.fetch;
+  lowered.edit_fetch() = fetch.fetch();
   lowered.saturate = fetch.saturate;
   return code.place(lowered);
 }

@@ -10,10 +10,11 @@ constexpr int LAST_DIRECT_RESOURCE = 127;
 IrOperand resource_size(CodeBuilder& code, int resource) {
   const IrOperand size = code.temporary();
   if (resource <= LAST_DIRECT_RESOURCE) {
-    code.emit(Opcode::RESOURCE_SIZE, into(size), {0}).fetch.resource_index = resource;
+    code.emit(Opcode::RESOURCE_SIZE, into(size), {0}).edit_fetch().resource_index = resource;
   } else {
-    code.emit(Opcode::RESOURCE_SIZE_INDEXED, into(size), {0, IrOperand(RegisterFile::CF_INDEX, 0)}).fetch.dimension =
-        code.unit().samplers.get(resource).dimension;
+    code.emit(Opcode::RESOURCE_SIZE_INDEXED, into(size), {0, IrOperand(RegisterFile::CF_INDEX, 0)})
+        .edit_fetch()
+        .dimension = code.unit().samplers.get(resource).dimension;
   }
   return size;
 }
@@ -31,7 +32,7 @@ void zero_if_index_out_of_range(CodeBuilder& code, const IrOperand& value, const
 IrOperand append_window_read(CodeBuilder& code, const Term& entry, int state, Swizzle select) {
   const IrOperand number = code.scalar(Opcode::MOVE, {entry});
   const IrOperand value = code.temporary();
-  FetchAttributes& read = code.emit(Opcode::WINDOW_READ, into(value), {number}).fetch;
+  FetchAttributes& read = code.emit(Opcode::WINDOW_READ, into(value), {number}).edit_fetch();
   read.input_number = state;
   read.select = select;
   return value;

@@ -86,7 +86,7 @@ IrOperand translate_2d_indexed_source(Translation& translation, const IndexPart&
     address = code.scalar(Opcode::INT_ADD, {address, add_index_offset(translation, input, LANES_PER_VECTOR_SHIFT)});
   }
   const IrOperand value = code.temporary();
-  code.emit(Opcode::VERTEX_FETCH, into(value), {address}).fetch.input_number = input.index ? 0 : input.offset();
+  code.emit(Opcode::VERTEX_FETCH, into(value), {address}).edit_fetch().input_number = input.index ? 0 : input.offset();
   return value;
 }
 

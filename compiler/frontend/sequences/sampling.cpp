@@ -56,8 +56,8 @@ const SamplerRecord& sampler_record(const Expansion& e, int resource) {
 
 IrInstruction& new_fetch(Expansion& e, Opcode opcode, int resource, const IrOperand& coordinate) {
   IrInstruction& fetch = e.code.make(opcode, {}, {coordinate});
-  fetch.fetch.resource_index = resource;
-  fetch.fetch.coordinate_mode = sampler_record(e, resource).coordinate_mode;
+  fetch.edit_fetch().resource_index = resource;
+  fetch.edit_fetch().coordinate_mode = sampler_record(e, resource).coordinate_mode;
   mark_resource_used(e.unit.compiler(), resource);
   return fetch;
 }
@@ -76,8 +76,8 @@ constexpr Swizzle ALONG_Y("ywyw");
 IrOperand derivative(Expansion& e, Swizzle direction) {
   const IrOperand v = e.code.copy(e.source(0));
   const IrOperand result = e.code.temporary();
-  e.code.emit(Opcode::QUERY_GRADIENTS, into(result, Lanes("xy")), {swizzle(v, "xyxy")}).fetch.select = direction;
-  e.code.emit(Opcode::QUERY_GRADIENTS, into(result, Lanes("zw")), {swizzle(v, "zwzw")}).fetch.select = direction;
+  e.code.emit(Opcode::QUERY_GRADIENTS, into(result, Lanes("xy")), {swizzle(v, "xyxy")}).edit_fetch().select = direction;
+  e.code.emit(Opcode::QUERY_GRADIENTS, into(result, Lanes("zw")), {swizzle(v, "zwzw")}).edit_fetch().select = direction;
   return result;
 }
 
@@ -99,7 +99,7 @@ void sample(Expansion& e) {
   if (e.input.opcode == il::Opcode::SAMPLE_WITH_LEVEL) e.code.move(into(coordinate, W), splat(e.source(1), W));
 
   IrInstruction& fetch = new_recorded_fetch(e, fetch_opcode(e), resource, coordinate);
-  fetch.fetch.control = fetch_control(e.input, sampler);
+  fetch.edit_fetch().control = fetch_control(e.input, sampler);
   if (e.input.opcode == il::Opcode::SAMPLE_WITH_GRADIENTS) {
     fetch.set_source(2, e.code.copy(e.source(1)));
     fetch.set_source(3, e.code.copy(e.source(2)));

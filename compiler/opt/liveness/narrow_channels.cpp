@@ -12,7 +12,7 @@ namespace {
 
 bool fetch_delivers(const IrInstruction& fetch, int lane, std::optional<LiteralKey> constant) {
   if (!constant || constant->kind != LiteralKind::FLOAT || fetch.dest.mask[lane] != LaneWrite::RESULT) return false;
-  const int select = fetch.fetch.select[lane];
+  const int select = fetch.fetch().select[lane];
   return (select == SELECT_ZERO && constant->as_float() == 0) || (select == SELECT_ONE && constant->as_float() == 1);
 }
 
@@ -33,7 +33,7 @@ void fold_constant_fill_move(IrInstruction& move) {
 
 // Some shapes take an optional fourth coordinate.
 void drop_undefined_coordinate(IrInstruction& fetch) {
-  const TextureDimension dimension = fetch.unit().samplers.get(fetch.fetch.resource_index).dimension;
+  const TextureDimension dimension = fetch.unit().samplers.get(fetch.fetch().resource_index).dimension;
   if (!is_one_of(dimension, TextureDimension::TEXTURE_2D_PLUS_W, TextureDimension::CUBEMAP_PLUS_W)) return;
 
   const IrOperand coordinate = fetch.source(1);

@@ -175,7 +175,7 @@ void BodyCopier::copy_region_links(const Block& block, Block& copy) {
 }
 
 void BodyCopier::remap_copy_sources(IrInstruction& copy) {
-  copy.fetch.link = value_of(copy.fetch.link);
+  if (IrInstruction* const link = copy.fetch().link) copy.edit_fetch().link = value_of(link);
   for (int k : copy.all_source_indices()) {
     IrInstruction* const original = copy.producer(k);
     if (!original) continue;

@@ -50,7 +50,7 @@ bool same_index(const IndexAttributes& a, const IndexAttributes& b) {
 }
 
 bool same_attributes(const IrInstruction& a, const IrInstruction& b) {
-  return a.fetch.fetches_like(b.fetch) && same_index(a.index, b.index) && a.immediate == b.immediate &&
+  return a.fetch().fetches_like(b.fetch()) && same_index(a.index, b.index) && a.immediate == b.immediate &&
          a.stored_compare == b.stored_compare;
 }
 
@@ -81,7 +81,7 @@ bool is_pure_computation(const IrInstruction& instruction) {
   if (is_lds_operation(instruction)) return is_lds_read(instruction);
   return !instruction.is(Category::SUBR_COPY, Category::OPAQUE_ALU, Category::VERTEX_GATHER, Category::RESOURCE_ACCESS,
                          Opcode::EMIT, Opcode::EXPORT_COLOUR_COPY, Opcode::EXPORT_COLOUR_FOG) &&
-         !is_group(instruction) && !index_move_from_output_index(instruction) && !instruction.fetch.link;
+         !is_group(instruction) && !index_move_from_output_index(instruction) && !instruction.fetch().link;
 }
 
 bool is_single_valued(const IrInstruction& instruction) {

@@ -24,7 +24,7 @@ struct IfsTest : testing::Test, ExecutingCompiler {
   const Block& block_of_fetch(int sampler) const {
     const Block* found = nullptr;
     for_each_instruction(unit(), [&](const IrInstruction& i) {
-      if (i.is(Opcode::SAMPLE) && i.fetch.resource_index == sampler) found = i.block();
+      if (i.is(Opcode::SAMPLE) && i.fetch().resource_index == sampler) found = i.block();
     });
     return *found;
   }

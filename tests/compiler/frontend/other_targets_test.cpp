@@ -100,14 +100,14 @@ TEST_F(OtherTargets, SamplingHeedsItsTokensAndTheRequest) {
   expect_sound("ps; dcl_sampler(0x2001); sample(2) r0, c0; sample_level(0x201, 0x2040011, 0x030201) colour, r0, c1");
   EXPECT_EQ(count(Opcode::SAMPLE), 0);
   EXPECT_EQ(only(Opcode::MUL).source(2).value->first_definition()->literal.keys[X], LiteralKey::reference(20, 1));
-  const FetchControl& control = only(Opcode::SAMPLE_LEVEL).fetch.control;
+  const FetchControl& control = only(Opcode::SAMPLE_LEVEL).fetch().control;
   EXPECT_EQ(std::tuple(control.magnify_filter, control.minify_filter, control.mip_filter), std::tuple(0, 1, 3));
   EXPECT_EQ(std::tuple(control.computes_level, control.level_source, control.level_bias), std::tuple(0, 2, 1));
   EXPECT_EQ(control.offsets[Z], 3);
 
   // A multisampled surface has no depth to offset into.
   expect_sound("ps; sample_multi(0, 0, 0x030201) r0, c0; query_weights(0) colour, r0");
-  const FetchControl& flat = only(Opcode::SAMPLE_MULTISAMPLED).fetch.control;
+  const FetchControl& flat = only(Opcode::SAMPLE_MULTISAMPLED).fetch().control;
   EXPECT_EQ(std::tuple(flat.offsets[X], flat.offsets[Y], flat.offsets[Z]), std::tuple(1, 2, 0));
   EXPECT_EQ(count(Opcode::QUERY_WEIGHTS), 1);
 
@@ -123,7 +123,7 @@ TEST_F(OtherTargets, DerivativesAreQueriedTwoLanesAtATime) {
     // Each lane grows by its own value along x, and falls by twice that along y.
     for_each_instruction(unit(), [&](IrInstruction& query) {
       if (!query.is(Opcode::QUERY_GRADIENTS)) return;
-      const Swizzle select = query.fetch.select;
+      const Swizzle select = query.fetch().select;
       query.rebuild(Opcode::MUL, {swizzle(query.source(1), "xxyy").swizzled(select),
                                   float_literal(unit(), 1, -2, 1, -2).swizzled(select)});
     });
@@ -182,7 +182,7 @@ TEST_F(OtherTargets, TheTranslationKeepsWhatTheProgramDeclares) {
 TEST_F(OtherTargets, PrimitivesGatherTheirVerticesOnce) {
   const auto six_vertices = [](ShaderUnit& unit) { unit.layout.primitive = InputPrimitive::TRIANGLE_WITH_NEIGHBOURS; };
   expect_sound("primitive; mov output0, input1:input5");
-  EXPECT_EQ(only(Opcode::VERTEX_FETCH).fetch.input_number, 5);
+  EXPECT_EQ(only(Opcode::VERTEX_FETCH).fetch().input_number, 5);
   EXPECT_EQ(only(Opcode::PASS_THROUGH).dest.file, RegisterFile::MEM);
 
   const std::string indexed = "primitive; add output0[r0.y], input0[r0.x]:input1, input0[r0.y]:input0[r0.z + 1]";

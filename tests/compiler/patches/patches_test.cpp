@@ -73,8 +73,8 @@ TEST_F(Patches, VertexFetchesFormGroupsOfUpToEight) {
   ASSERT_EQ(check(text + "mov position, r0", Pass::BUILD_SSA), "");
   std::vector<int> counts;
   for (const IrInstruction* fetch : all(Opcode::VERTEX_FETCH)) {
-    counts.push_back(fetch->fetch.link_count);
-    EXPECT_EQ(fetch->fetch.link, fetch->has_extra_sources() ? nullptr : fetch->next());
+    counts.push_back(fetch->fetch().link_count);
+    EXPECT_EQ(fetch->fetch().link, fetch->has_extra_sources() ? nullptr : fetch->next());
   }
   EXPECT_EQ(counts, (std::vector{8, 0, 0, 0, 0, 0, 0, 0, 2, 0}));
 }
@@ -87,7 +87,7 @@ TEST_F(Patches, AFetchJoinsNoGroupAboveAReaderOfItsRegister) {
   const IrInstruction& fetch = code.emit(Opcode::VERTEX_FETCH, into(second), {index});
   target().apply_render_state_patches(unit());
   EXPECT_EQ(reader.next(), &fetch);
-  EXPECT_EQ(fetch.fetch.link_count, 1);
+  EXPECT_EQ(fetch.fetch().link_count, 1);
 }
 
 TEST_F(Patches, ADividedStreamStepsAtEveryMultipleOfItsDivisor) {
@@ -272,7 +272,7 @@ TEST_F(Patches, TheCoverageOfAPixelIsTheAlphaOfItsTexel) {
   after_pass = [](Pass pass, ShaderUnit& unit) {
     if (pass != Pass::BUILD_IR) return;
     for_each_instruction(unit, [](IrInstruction& fetch) {
-      if (fetch.is(Opcode::SAMPLE)) fetch.fetch.select = Swizzle::replicate(SELECT_NONE);
+      if (fetch.is(Opcode::SAMPLE)) fetch.fetch().select = Swizzle::replicate(SELECT_NONE);
     });
   };
   ASSERT_EQ(compile(assemble("ps; mov colour, c0")), ErrorCode::NONE);

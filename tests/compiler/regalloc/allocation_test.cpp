@@ -136,10 +136,10 @@ TEST_F(Allocation, ALinkedFetchWritesBeforeItsCopy) {
   fetch.dest.file = RegisterFile::MFN;
   IrInstruction& between = fresh();
   use(between);
-  fetch.fetch.link = &emit(Opcode::INDEXED_COPY, "xyzw", {fetch});
-  use(*fetch.fetch.link);
+  fetch.fetch().link = &emit(Opcode::INDEXED_COPY, "xyzw", {fetch});
+  use(*fetch.fetch().link);
   allocate();
-  EXPECT_NE(reg(between), reg(*fetch.fetch.link));
+  EXPECT_NE(reg(between), reg(*fetch.fetch().link));
 }
 
 TEST_F(Allocation, AnInputIsLiveBeforeItsDeclaration) {

@@ -95,8 +95,8 @@ RegisterFlow::RegisterFlow(const ShaderUnit& unit) {
       if (writes_temp_register(instruction))
         inputs_.push_back({register_name(&instruction), instruction.written_lanes()});
     } else if (!instruction.is(Opcode::PHI, Opcode::REGISTER_DECL) && !is_mix_or_group(instruction)) {
-      const IrInstruction& owner = instruction.fetch.link ? *instruction.fetch.link : instruction;
-      const bool written_by_fetch = source && source->fetch.link == &instruction;
+      const IrInstruction& owner = instruction.fetch().link ? *instruction.fetch().link : instruction;
+      const bool written_by_fetch = source && source->fetch().link == &instruction;
       if (writes_temp_register(owner) && !written_by_fetch) step.write = {register_name(&owner), owner.written_lanes()};
       step.is_copy = is_plain_move(instruction) && register_name(source) != NO_NAME && step.write.name != NO_NAME;
       step.merge = {register_name(instruction.merge_producer()), shown_through(instruction)};

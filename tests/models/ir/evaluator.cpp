@@ -251,7 +251,7 @@ class Evaluator {
       case OpcodeCategory::VERTEX_INPUT_DECL: return element(instruction.declaration.index);
       case OpcodeCategory::REGISTER_DECL: return system_value(instruction);
       case OpcodeCategory::WINDOW_READ:
-        return select(element(instruction.fetch.input_number), instruction.fetch.select);
+        return select(element(instruction.fetch().input_number), instruction.fetch().select);
       case OpcodeCategory::FETCH:
       case OpcodeCategory::FETCH_WIDE: return sample(instruction);
       case OpcodeCategory::LDS_READ: return shared_word(instruction);
@@ -316,7 +316,7 @@ class Evaluator {
     const Channel divisor = fetch.is(Opcode::SAMPLE_PROJECTED) ? at[W] : bits_of(1.0f);
     if (!at[X] || !at[Y] || !divisor) return {};
     const float u = float_of(*at[X]) / float_of(*divisor), v = float_of(*at[Y]) / float_of(*divisor);
-    return select(value_of(environment_.sample(fetch.fetch.resource_index, u, v)), fetch.fetch.select);
+    return select(value_of(environment_.sample(fetch.fetch().resource_index, u, v)), fetch.fetch().select);
   }
 
   Value mix(const IrInstruction& instruction) {

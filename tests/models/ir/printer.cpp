@@ -67,8 +67,8 @@ std::string mnemonic(const IrInstruction& instruction) {
   if (instruction.output_scale < 0) text += "_d" + std::to_string(1 << -instruction.output_scale);
   if (instruction.saturate) text += "_sat";
   if (instruction.is(OpcodeCategory::FETCH, OpcodeCategory::FETCH_WIDE))
-    text += "(" + std::to_string(instruction.fetch.resource_index) + ")";
-  if (instruction.is(OpcodeCategory::WINDOW_READ)) text += "(" + std::to_string(instruction.fetch.input_number) + ")";
+    text += "(" + std::to_string(instruction.fetch().resource_index) + ")";
+  if (instruction.is(OpcodeCategory::WINDOW_READ)) text += "(" + std::to_string(instruction.fetch().input_number) + ")";
   if (is_literal_definition(instruction)) text += " " + literal_values(instruction, SWIZZLE_IDENTITY);
   return text;
 }

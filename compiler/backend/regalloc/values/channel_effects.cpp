@@ -17,8 +17,8 @@ bool is_preloaded(const IrInstruction& instruction) {
 
 // The first of a group of vertex fetches leaves its destination to a copy behind it, but does the writing itself.
 const IrInstruction* delivery_of(const IrInstruction* fetch) {
-  const bool linked = fetch && fetch->is(OpcodeCategory::WINDOW_READ) && fetch->fetch.link;
-  return linked && fetch->fetch.link->is_live() ? fetch->fetch.link : nullptr;
+  const bool linked = fetch && fetch->is(OpcodeCategory::WINDOW_READ) && fetch->fetch().link;
+  return linked && fetch->fetch().link->is_live() ? fetch->fetch().link : nullptr;
 }
 
 void add_use(AllocatorState& state, const IrInstruction& reader, int source, Lanes lanes, ChannelSet& live) {

@@ -27,7 +27,7 @@ void count_fetch(SchedulerState& state, FetchCensus& census, const SchedNode& no
   census.has_dependent_fetches |= node.fetch_level > 0;
   ++(is_export_instruction(instruction) ? state.total_exports : state.total_fetches);
 
-  const int resource = instruction.fetch.resource_index;
+  const int resource = instruction.fetch().resource_index;
   if (!is_texture_fetch(instruction) || resource < 0) return;
   if (resource >= RESOURCE_LIMIT) state.unit.abort(ErrorCode::RESOURCE_LIMIT);
   census.resources += !std::exchange(census.resource_seen[resource], true);

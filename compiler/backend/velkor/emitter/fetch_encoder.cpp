@@ -45,22 +45,24 @@ void list_patch(ShaderUnit& unit, const FetchAttributes& fetch, int word_index) 
 
 }  // namespace
 
-const IrInstruction& receiver_of(const IrInstruction& fetch) { return fetch.fetch.link ? *fetch.fetch.link : fetch; }
+const IrInstruction& receiver_of(const IrInstruction& fetch) {
+  return fetch.fetch().link ? *fetch.fetch().link : fetch;
+}
 
 void encode_vertex_fetch(MicrocodeBuffer& code, const IrInstruction& fetch, PredicateMode predicate,
                          GpuTarget& target) {
   const FetchOperation operation = operation_of(fetch.opcode(), fetch);
-  const int input = fetch.fetch.input_number;
-  list_patch(fetch.unit(), fetch.fetch, code.work_count());
+  const int input = fetch.fetch().input_number;
+  list_patch(fetch.unit(), fetch.fetch(), code.work_count());
   if (input != POINT_SIZE_INPUT) {
     target.append_input_declaration({LinkageUsage::GENERIC, input, input, operation.mask.lanes(), operation.dest});
   }
-  code.append_fetch(encode_vertex_fetch_word(operation, fetch.fetch, target.element_description(input), predicate));
+  code.append_fetch(encode_vertex_fetch_word(operation, fetch.fetch(), target.element_description(input), predicate));
 }
 
 void encode_texture_fetch(MicrocodeBuffer& code, const IrInstruction& fetch, PredicateMode predicate) {
   const auto append = [&](const FetchOperation& operation) {
-    code.append_fetch(encode_texture_fetch_word(operation, fetch.fetch, predicate));
+    code.append_fetch(encode_texture_fetch_word(operation, fetch.fetch(), predicate));
   };
 
   // A word has one source, so a level or gradients go ahead in words of their own.

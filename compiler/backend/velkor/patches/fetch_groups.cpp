@@ -38,8 +38,8 @@ IrInstruction& begin_group(IrInstruction& leader, Register& group) {
   IrInstruction& copy = new_bound_instruction(leader.unit(), Opcode::INDEXED_COPY, leader.dest, {group});
   leader.dest = group;
   group.definitions.push_back(&leader);
-  leader.fetch.link = &copy;
-  leader.fetch.link_count = 1;
+  leader.edit_fetch().link = &copy;
+  leader.edit_fetch().link_count = 1;
   return insert_after(leader, copy);
 }
 
@@ -47,7 +47,7 @@ void form_group(IrInstruction& leader) {
   Register& group = leader.unit().registers.get_register(RegisterFile::MFN, 0);
   const Register* const index = leader.source(1).value;
   IrInstruction* last = &begin_group(leader, group);
-  for (IrInstruction* next = last->next(); next && leader.fetch.link_count < MAX_GROUP_SIZE;) {
+  for (IrInstruction* next = last->next(); next && leader.fetch().link_count < MAX_GROUP_SIZE;) {
     if (last->dest.value == index) return;
     IrInstruction& read = *std::exchange(next, next->next());
     if (!is_ungrouped_read(read) || !has_index_of(read, leader)) continue;
@@ -55,7 +55,7 @@ void form_group(IrInstruction& leader) {
 
     last = &insert_after(*last, read);
     order_after(read, group);
-    ++leader.fetch.link_count;
+    ++leader.edit_fetch().link_count;
   }
 }
 

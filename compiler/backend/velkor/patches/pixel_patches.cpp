@@ -104,7 +104,7 @@ Block& append_if_positive(ShaderUnit& unit, const IrOperand& condition) {
 // Kills the pixel where the channel of the texel is zero, and answers the register that holds the texel.
 Register& kill_by_texture(CodeBuilder& code, const IrOperand& coordinate, int channel) {
   Register& texel = code.unit().registers.new_temporary();
-  code.emit(Opcode::SAMPLE, texel, {coordinate}).fetch.resource_index = KILL_TEXTURE;
+  code.emit(Opcode::SAMPLE, texel, {coordinate}).edit_fetch().resource_index = KILL_TEXTURE;
   code.emit(Opcode::SCALAR_KILL_EQUAL, {RegisterFile::KN, 0}, {splat(texel, channel)});
   return texel;
 }

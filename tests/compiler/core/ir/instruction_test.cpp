@@ -270,7 +270,7 @@ TEST_F(InstructionTest, OpcodesReadTheLanesThatTheirResultNeeds) {
   unit().samplers[0].dimension = TextureDimension::TEXTURE_2D;
   for (const auto& [opcode, source, lanes] : cases) {
     IrInstruction& instruction = unit().new_instruction(opcode, Lanes("y"), {});
-    instruction.fetch.resource_index = 0;
+    instruction.fetch().resource_index = 0;
     EXPECT_EQ(source_channels_read(instruction, source).bits(), Lanes(lanes).bits()) << number_of(opcode);
   }
 }
