@@ -59,7 +59,8 @@ class InterfacePacking {
 
     // From here on only the links say what a lane carries.
     for (InterfaceSlot& slot : slots_) {
-      for (DeclComponent& component : slot.instruction->declaration.components) component = {component.kind, {}, 0};
+      for (DeclComponent& component : slot.instruction->edit_declaration().components)
+        component = {component.kind, {}, 0};
     }
   }
 
@@ -214,11 +215,11 @@ struct CollectedExports {
 
   void collect_interface_declaration(const ExportedValues& values) {
     IrInstruction& output = *values.instruction;
-    if (is_one_of(output.declaration.file, RegisterFile::EP, RegisterFile::ES)) return;
+    if (is_one_of(output.declaration().file, RegisterFile::EP, RegisterFile::ES)) return;
     if (output.written_lanes().empty()) return output.erase();
 
     const InterfaceSlot slot{values};
-    const InterfaceClass kind = interface_class(output.declaration.file);
+    const InterfaceClass kind = interface_class(output.declaration().file);
     if (kind == InterfaceClass::GENERIC) generic.push_back(slot);
     if (kind == InterfaceClass::COLOUR) {
       // Diffuse and specular colours are numbered in one run.
@@ -226,7 +227,7 @@ struct CollectedExports {
       colours.push_back(slot);
     }
     for (int lane : slot.lanes())
-      links.push_back({output.declaration.components[lane], slot.place(lane), slot.place(lane)});
+      links.push_back({output.declaration().components[lane], slot.place(lane), slot.place(lane)});
   }
 
   Vector<InterfaceSlot> generic;

@@ -31,7 +31,7 @@ void lower_by_dominators(ShaderUnit& unit) {
   IrInstruction* position = nullptr;
   IrInstruction* point_size = nullptr;
   for (IrInstruction* output : exports_of(unit)) {
-    switch (output->declaration.file) {
+    switch (output->declaration().file) {
       case RegisterFile::EP: position = output; break;
       case RegisterFile::ES: point_size = output; break;
       default: outputs.push_back(output);
@@ -65,7 +65,7 @@ void lower_by_markers(ShaderUnit& unit) {
 void lower_from_entry(ShaderUnit& unit) {
   OutputPropagation propagation(place_entry_export(unit));
   for (IrInstruction* output : exports_of(unit)) {
-    if (output->declaration.indexed) propagate_indexed_output(*output);
+    if (output->declaration().indexed) propagate_indexed_output(*output);
     if (output->is_live()) propagation.propagate_copy_into_output(*output);
   }
 }

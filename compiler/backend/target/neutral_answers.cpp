@@ -7,7 +7,7 @@ namespace tessu::compiler {
 IrInstruction& TargetDescription::make_declaration_instruction(ShaderUnit& unit, int input_number) {
   IrInstruction& declaration = unit.new_instruction(Opcode::VERTEX_INPUT_DECL);
   declaration.flags.clear(InstructionFlag::TAKES_NO_SLOT);
-  declaration.declaration.index = input_number;
+  declaration.edit_declaration().index = input_number;
   return declaration;
 }
 

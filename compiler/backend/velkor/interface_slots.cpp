@@ -75,9 +75,9 @@ struct PixelInputs {
   explicit PixelInputs(ShaderUnit& unit) : ordered(unit.scratch()), barycentric(unit.scratch()) {
     for (IrInstruction& input : unit.entry().instructions()) {
       if (!input.is(OpcodeCategory::INPUT_DECL)) continue;
-      (input.declaration.file == RegisterFile::BARY_COORD ? barycentric : ordered).push_back(&input);
+      (input.declaration().file == RegisterFile::BARY_COORD ? barycentric : ordered).push_back(&input);
       for (int i = ordered.size() - 1; i > 0; --i) {
-        if (rank_of(ordered[i]->declaration.file) >= rank_of(ordered[i - 1]->declaration.file)) break;
+        if (rank_of(ordered[i]->declaration().file) >= rank_of(ordered[i - 1]->declaration().file)) break;
         std::swap(ordered[i], ordered[i - 1]);
       }
     }
@@ -103,8 +103,8 @@ class InputPlaces {
 
  private:
   void assign_parameter(IrInstruction& input) {
-    const int lane = used_lanes(input.declaration).first();
-    const int by_usage = lane < 0 ? -1 : input.declaration.components[lane].index;
+    const int lane = used_lanes(input.declaration()).first();
+    const int by_usage = lane < 0 ? -1 : input.declaration().components[lane].index;
     input.dest.file = RegisterFile::LDS_PARAM;
     input.dest.number = target_.traits.special_inputs_numbered_by_usage ? by_usage : next_parameter_++;
     if (input.dest.number >= target_.limits.export_register_limit) unit_.abort(ErrorCode::INTERFACE_LIMIT);
@@ -129,7 +129,7 @@ class InputPlaces {
 };
 
 InterfaceDeclaration input_declaration(const IrInstruction& input, const DeclComponent& usage, Lanes lanes) {
-  const Declaration& declaration = input.declaration;
+  const Declaration& declaration = input.declaration();
   const bool is_colour = is_one_of(usage.code, InterfaceCode::DIFFUSE, InterfaceCode::SPECULAR);
   return {map_interface_code(usage.code),
           is_colour ? interleave_colour_index(declaration.file, declaration.index) : usage.index,
@@ -149,7 +149,7 @@ void GpuTarget::assign_vertex_outputs(ShaderUnit& unit) {
 
   for (IrInstruction& output : unit.exit().instructions()) {
     if (!is_export_instruction(output)) continue;
-    const Declaration& declaration = output.declaration;
+    const Declaration& declaration = output.declaration();
     if (declaration.file == RegisterFile::INFOG) {
       fog = &output;
     } else if (is_one_of(declaration.file, RegisterFile::EP, RegisterFile::ES)) {
@@ -166,7 +166,7 @@ void GpuTarget::assign_vertex_outputs(ShaderUnit& unit) {
 
   if (!fog) return;
   if (fog->dest.file != RegisterFile::SLOT) write_to_slot(*fog, program.export_count++);
-  declare(output_declaration(fog->declaration.components[X].code, 0, fog->dest.number, ALL_LANES));
+  declare(output_declaration(fog->declaration().components[X].code, 0, fog->dest.number, ALL_LANES));
 }
 
 void GpuTarget::assign_pixel_exports(ShaderUnit& unit) {
@@ -176,7 +176,7 @@ void GpuTarget::assign_pixel_exports(ShaderUnit& unit) {
   InputPlaces places(unit);
   for (IrInstruction* input : inputs.ordered) {
     places.assign(*input);
-    Declaration& declaration = input->declaration;
+    Declaration& declaration = input->edit_declaration();
     if (declaration.file == RegisterFile::PIVO && is_special_declaration(*input))
       declaration.index = input->dest.number;
     if (declaration.file == RegisterFile::AP) continue;

@@ -422,6 +422,11 @@ void IrInstruction::replace_sources(Opcode opcode, Span<const IrOperand> replace
   for (IrInstruction* former : formers) release(former);
 }
 
+Declaration& IrInstruction::edit_declaration() {
+  if (!declaration_) declaration_ = &unit_->arena().make<Declaration>();
+  return *declaration_;
+}
+
 FetchAttributes& IrInstruction::edit_fetch() {
   if (!fetch_) fetch_ = &unit_->arena().make<FetchAttributes>();
   return *fetch_;
@@ -432,7 +437,7 @@ void IrInstruction::copy_attributes(const IrInstruction& model) {
   output_scale = model.output_scale;
   stored_compare = model.stored_compare;
   literal = model.literal;
-  declaration = model.declaration;
+  declaration_ = model.declaration_ ? &unit_->arena().make<Declaration>(*model.declaration_) : nullptr;
   fetch_ = model.fetch_ ? &unit_->arena().make<FetchAttributes>(*model.fetch_) : nullptr;
   index = model.index;
   immediate = model.immediate;

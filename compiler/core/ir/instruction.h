@@ -189,8 +189,10 @@ class IrInstruction : public ListNode<IrInstruction> {
   int mark = 0;      // belongs to the pass that is running; see ShaderUnit::new_visit
 
   LiteralChannels literal;
-  Declaration declaration;
-  // Only the few instructions that name a resource hold a record of their own; the rest read the initial values.
+  // Only the few instructions that declare an interface register, or name a resource, hold these records; the rest
+  // read the initial values.
+  const Declaration& declaration() const { return declaration_ ? *declaration_ : NO_DECLARATION; }
+  Declaration& edit_declaration();
   const FetchAttributes& fetch() const { return fetch_ ? *fetch_ : NO_FETCH; }
   FetchAttributes& edit_fetch();
   IndexAttributes index;
@@ -201,6 +203,7 @@ class IrInstruction : public ListNode<IrInstruction> {
   friend class Block;
 
   static constexpr IrOperand NO_OPERAND{};
+  static constexpr Declaration NO_DECLARATION{};
   static constexpr FetchAttributes NO_FETCH{};
   // The sources that the index of pairs of values covers.
   static constexpr int INDEXED_SOURCES = 2;
@@ -235,6 +238,7 @@ class IrInstruction : public ListNode<IrInstruction> {
   int source_search_start_ = 0;  // where rebind_only_read last found its source
   IrOperand* sources_ = nullptr;
   PtrVector<IrInstruction> users_;
+  Declaration* declaration_ = nullptr;
   FetchAttributes* fetch_ = nullptr;
 };
 

@@ -47,14 +47,14 @@ bool is_placement_restricted(const IrInstruction& i) {
 
 bool is_special_declaration(const IrInstruction& i) {
   if (!i.is(Category::INPUT_DECL)) return false;
-  switch (i.declaration.file) {
+  switch (i.declaration().file) {
     case File::IN:
     case File::INTEX:
     case File::INC0:
     case File::INC1: return true;
     case File::INFOG: return i.unit().target().traits.approves_fog_declaration;
     case File::PIVO:
-      return any_of(i.declaration.components, [](const DeclComponent& component) {
+      return any_of(i.declaration().components, [](const DeclComponent& component) {
         return component.kind != ComponentKind::UNUSED && !is_generated_value(component.code);
       });
     default: return false;

@@ -5,8 +5,8 @@ namespace tessu::compiler {
 namespace {
 
 void declare(IrInstruction& instruction, const Register& reg) {
-  instruction.declaration.file = reg.file;
-  instruction.declaration.index = reg.index;
+  instruction.edit_declaration().file = reg.file;
+  instruction.edit_declaration().index = reg.index;
 }
 
 // It writes no lane until the program does.
@@ -14,7 +14,7 @@ IrInstruction& new_export(ShaderUnit& unit, Register& output, Register& temporar
   IrInstruction& instruction =
       define(unit.new_instruction(unit.target().traits.output_copy_opcode, {output, Lanes()}, {temporary}));
   declare(instruction, output);
-  for (DeclComponent& component : instruction.declaration.components) {
+  for (DeclComponent& component : instruction.edit_declaration().components) {
     component.code = register_file_mapped_code(output.file);
     component.index = static_cast<uint16_t>(output.index);
   }
@@ -110,7 +110,7 @@ IrInstruction* InputRegister::forward_to_output(RegisterFile output_file, int ou
   if (!temporary_ || !is_forwardable_output(output_file) || !unit_->target().traits.forwards_input_to_output)
     return nullptr;
   for (IrInstruction* forward : forwards_) {
-    if (forward->declaration.file == output_file && forward->declaration.index == output_index) return forward;
+    if (forward->declaration().file == output_file && forward->declaration().index == output_index) return forward;
   }
 
   Register& output = unit_->registers.new_register(output_file, output_index);

@@ -21,7 +21,7 @@ class DeclaredRegister : public Register {
  protected:
   IrInstruction* make_entry_instruction() override {
     IrInstruction& declaration = unit_->new_instruction(declaration_);
-    if (declaration_ == Opcode::VERTEX_INPUT_DECL) declaration.declaration.index = index;
+    if (declaration_ == Opcode::VERTEX_INPUT_DECL) declaration.edit_declaration().index = index;
     return &declaration;
   }
 

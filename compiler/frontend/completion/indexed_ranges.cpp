@@ -96,7 +96,7 @@ class RangeLayout {
         reserve(number);
         fix(view, number);
       }
-      if (IrInstruction* interface = output.interface_instruction()) interface->declaration.indexed = true;
+      if (IrInstruction* interface = output.interface_instruction()) interface->edit_declaration().indexed = true;
 
       IrInstruction& copy = unit_.new_instruction(Opcode::INDEXED_COPY, {view, write.dest.mask}, {*write.dest.value});
       copy.set_merge_source(view);

@@ -19,16 +19,16 @@ void write_geometry_output(Translation& translation, const InputOperand& destina
                            Lanes lanes) {
   const IrOperand memory(RegisterFile::MEM, 0);
   IrInstruction& write = translation.code.make(Opcode::PASS_THROUGH, into(memory, lanes), {value});
-  write.declaration.file = RegisterFile::PIVO;
-  write.declaration.index = destination.number;
+  write.edit_declaration().file = RegisterFile::PIVO;
+  write.edit_declaration().index = destination.number;
   if (destination.index) {
-    write.declaration.indexed = true;
+    write.edit_declaration().indexed = true;
     IrOperand index = add_index_offset(translation, destination);
     if (!translation.target.accepts_operand_swizzle(write, 2, index.swizzle)) index = translation.code.copy(index);
     write.set_source(2, index);
   } else if (translation.unit.registers.remap_pivo_to_export({RegisterFile::PIVO, destination.number}).file ==
              RegisterFile::EP) {
-    for (DeclComponent& component : write.declaration.components) component.code = InterfaceCode::POSITION;
+    for (DeclComponent& component : write.edit_declaration().components) component.code = InterfaceCode::POSITION;
   }
   write.set_source(write.total_sources() + 1, splat(memory, X));
   translation.code.place(write);

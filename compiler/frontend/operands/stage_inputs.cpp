@@ -61,13 +61,13 @@ IrOperand read_primitive_vertex_input(Translation& translation, const IndexPart&
 IrOperand declared_vertex_input(Translation& translation, int vertex, int number) {
   if (translation.target.traits.shares_vertex_inputs) vertex = 0;
   for (const IrInstruction* known : translation.vertex_input_declarations) {
-    if (known->declaration.index == number && known->declaration.vertex == vertex) return *known->dest.value;
+    if (known->declaration().index == number && known->declaration().vertex == vertex) return *known->dest.value;
   }
   CodeBuilder code(translation.unit.entry());
   const IrOperand input = code.temporary();
   IrInstruction& declaration = code.emit(Opcode::VERTEX_INPUT_DECL, into(input), {});
-  declaration.declaration.index = number;
-  declaration.declaration.vertex = vertex;
+  declaration.edit_declaration().index = number;
+  declaration.edit_declaration().vertex = vertex;
   declaration.flags.clear(InstructionFlag::TAKES_NO_SLOT);
   translation.vertex_input_declarations.push_back(&declaration);
   return input;

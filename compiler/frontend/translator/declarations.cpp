@@ -16,7 +16,7 @@ constexpr int MAX_ARRAY_SIZE = 1 << 16;
 Declaration& interface_declaration(Translation& translation, const InputOperand& operand) {
   IrInstruction* const instruction = declared_register(translation, operand).interface_instruction();
   if (!instruction) translation.unit.abort(ErrorCode::UNSUPPORTED);
-  return instruction->declaration;
+  return instruction->edit_declaration();
 }
 
 DeclComponent component_for_usage(const Translation& translation, uint32_t control) {
@@ -71,7 +71,7 @@ void declare_pixel_input(Translation& translation, const InputInstruction& input
   const Register& reg = declared_register(translation, input.destination);
   if (!reg.is_input()) translation.unit.abort(ErrorCode::UNSUPPORTED);
 
-  Declaration& declaration = reg.interface_instruction()->declaration;
+  Declaration& declaration = reg.interface_instruction()->edit_declaration();
   for (int lane : ALL_LANES) {
     declaration.components[lane] = {component_kind(Control::Lanes::get(input.control)[lane]),
                                     map_input_register_type(input.destination.type), static_cast<uint16_t>(reg.index)};

@@ -9,7 +9,7 @@ int width_of(const IrInstruction* input) { return input->written_lanes().count()
 
 bool is_partial_input(const IrInstruction& input) {
   return input.is(OpcodeCategory::INPUT_DECL) &&
-         is_one_of(input.declaration.file, RegisterFile::PIVO, RegisterFile::INTEX) && width_of(&input) > 0 &&
+         is_one_of(input.declaration().file, RegisterFile::PIVO, RegisterFile::INTEX) && width_of(&input) > 0 &&
          width_of(&input) < LANE_COUNT && !input.is_root() && !input.has(InstructionFlag::FIXED_DESTINATION);
 }
 
@@ -19,8 +19,8 @@ PtrVector<IrInstruction> take_group(PtrVector<IrInstruction>& inputs) {
   PtrVector<IrInstruction> group(first.unit().scratch());
   int width = 0;
   inputs.remove_if([&](IrInstruction* input) {
-    const bool joins = input->declaration.file == first.declaration.file &&
-                       input->declaration.mode == first.declaration.mode && width + width_of(input) <= LANE_COUNT;
+    const bool joins = input->declaration().file == first.declaration().file &&
+                       input->declaration().mode == first.declaration().mode && width + width_of(input) <= LANE_COUNT;
     if (joins) width += width_of(group.push_back(input));
     return joins;
   });
@@ -28,21 +28,21 @@ PtrVector<IrInstruction> take_group(PtrVector<IrInstruction>& inputs) {
 }
 
 void merge(const PtrVector<IrInstruction>& group) {
-  const Declaration& first = group.front()->declaration;
+  const Declaration& first = group.front()->declaration();
   ShaderUnit& unit = group.front()->unit();
   IrInstruction& merged = unit.new_instruction(Opcode::INPUT_DECL, Destination(first.file, first.index, Lanes()), {});
-  merged.declaration = first;
-  merged.declaration.components = {};
+  merged.edit_declaration() = first;
+  merged.edit_declaration().components = {};
   unit.entry().add_declaration(merged);
 
   for (IrInstruction* member : group) {
     Swizzle lanes = SWIZZLE_NONE;
     for (int lane : member->written_lanes()) {
       const int target = merged.written_lanes().count();
-      const DeclComponent& usage = member->declaration.components[lane];
+      const DeclComponent& usage = member->declaration().components[lane];
       merged.dest.mask |= Lanes::only(target);
-      merged.declaration.components[target] = {ComponentKind::NO_DEFAULT, usage.code, usage.index};
-      merged.declaration.channels.set(target, member->declaration.channels[lane]);
+      merged.edit_declaration().components[target] = {ComponentKind::NO_DEFAULT, usage.code, usage.index};
+      merged.edit_declaration().channels.set(target, member->declaration().channels[lane]);
       lanes.set(lane, target);
     }
     member->rebuild(Opcode::MOVE, {{merged, lanes}});

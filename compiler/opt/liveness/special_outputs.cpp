@@ -23,7 +23,7 @@ IrInstruction* earlier_memory_write(const IrInstruction& write) {
 }
 
 bool passes_position(const IrInstruction& write) {
-  return write.is(Opcode::PASS_THROUGH) && write.declaration.components[X].code == InterfaceCode::POSITION;
+  return write.is(Opcode::PASS_THROUGH) && write.declaration().components[X].code == InterfaceCode::POSITION;
 }
 
 }  // namespace

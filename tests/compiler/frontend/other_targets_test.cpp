@@ -193,7 +193,7 @@ TEST_F(OtherTargets, PrimitivesGatherTheirVerticesOnce) {
 
   expect_sound("primitive; add r0, input1:input5, input1:input5",
                [](ShaderUnit& unit) { unit.flags.set(UnitFlag::READS_PAIRED_STAGE); });
-  EXPECT_EQ(only(Opcode::VERTEX_INPUT_DECL).declaration.vertex, 1);
+  EXPECT_EQ(only(Opcode::VERTEX_INPUT_DECL).declaration().vertex, 1);
 
   expect_sound("vs; mov output0[r0.x + 1], input0[r0.y]");
   EXPECT_EQ(count_if([](const IrInstruction& i) { return i.dest.file == RegisterFile::ORI; }), 1);

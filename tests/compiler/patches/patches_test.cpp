@@ -142,7 +142,7 @@ TEST_F(Patches, LinkedOutputsTakeThePixelProgramsSlots) {
   const auto slots = [&] {
     std::map<int, RegisterFile> taken;
     for (const IrInstruction* output : all(Opcode::EXPORT)) {
-      if (output->dest.file != RegisterFile::EP) taken[output->dest.number] = output->declaration.file;
+      if (output->dest.file != RegisterFile::EP) taken[output->dest.number] = output->declaration().file;
     }
     return taken;
   };

@@ -235,7 +235,7 @@ class Evaluator {
       return;
 
     const Value result = result_of(instruction);
-    const bool names_output = instruction.dest.file == File::MEM || instruction.declaration.file != File::U;
+    const bool names_output = instruction.dest.file == File::MEM || instruction.declaration().file != File::U;
     if (names_output && instruction.has(InstructionFlag::FIXED_WRITE)) return publish(instruction, result);
     if (instruction.dest.file == File::ADDR) stream_address_ = result;
     if (instruction.dest.file == File::OLI) indexed_output_ = instruction.dest.index_value + loop_index();
@@ -247,8 +247,8 @@ class Evaluator {
       case OpcodeCategory::UNDEFINED:
       case OpcodeCategory::ARRAY_DECL: return {};
       case OpcodeCategory::LITERAL_DEF: return constant(instruction);
-      case OpcodeCategory::INPUT_DECL: return interpolant(instruction.declaration);
-      case OpcodeCategory::VERTEX_INPUT_DECL: return element(instruction.declaration.index);
+      case OpcodeCategory::INPUT_DECL: return interpolant(instruction.declaration());
+      case OpcodeCategory::VERTEX_INPUT_DECL: return element(instruction.declaration().index);
       case OpcodeCategory::REGISTER_DECL: return system_value(instruction);
       case OpcodeCategory::WINDOW_READ:
         return select(element(instruction.fetch().input_number), instruction.fetch().select);
@@ -402,7 +402,7 @@ class Evaluator {
       LaneValues& place =
           instruction.dest.file == File::MEM  ? results_.memory[{instruction.dest.number, address(Y), address(X)}]
           : is_colour_fog_export(instruction) ? results_.outputs[test::slot_of(Type::PIXEL_COLOUR)]
-                                              : results_.outputs[slot_of(instruction.declaration, lane)];
+                                              : results_.outputs[slot_of(instruction.declaration(), lane)];
       const Channel channel = written(instruction, lane, value[lane]);
       place[lane] = channel ? std::optional(float_of(*channel)) : std::nullopt;
     }

@@ -53,7 +53,7 @@ void BlockEncoder::note_pseudo_instruction(const IrInstruction& instruction) {
   if (instruction.is(OpcodeCategory::EXPORT_MARKER)) code_.append_flow(allocate_word(instruction));
 
   if (instruction.is(OpcodeCategory::INPUT_DECL) &&
-      instruction.declaration.components[X].code == InterfaceCode::WINDOW_COORDINATE) {
+      instruction.declaration().components[X].code == InterfaceCode::WINDOW_COORDINATE) {
     target_.program.window_position_register = allocated_register(instruction);
     target_.program.reads_window_position = true;
     target_.program.generates_parameters = true;

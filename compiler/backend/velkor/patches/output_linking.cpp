@@ -29,7 +29,7 @@ class OutputLinker {
 
   void place_outputs() {
     for (IrInstruction& output : unit_.exit().instructions()) {
-      if (!is_export_instruction(output) || is_one_of(output.declaration.file, RegisterFile::EP, RegisterFile::ES))
+      if (!is_export_instruction(output) || is_one_of(output.declaration().file, RegisterFile::EP, RegisterFile::ES))
         continue;
       if (const LinkageRecord* input = find_reader(output)) {
         output.dest.bind(take_slot(*input));
@@ -48,9 +48,9 @@ class OutputLinker {
       IrInstruction& output =
           CodeBuilder(unit_.exit())
               .emit(unit_.target().traits.output_copy_opcode, take_slot(input), {default_value(unit_, input)});
-      output.declaration.file = RegisterFile::SLOT;
-      output.declaration.index = output.dest.number;
-      for (DeclComponent& component : output.declaration.components) {
+      output.edit_declaration().file = RegisterFile::SLOT;
+      output.edit_declaration().index = output.dest.number;
+      for (DeclComponent& component : output.edit_declaration().components) {
         component.code = static_cast<InterfaceCode>(input.usage);
         component.index = static_cast<uint8_t>(input.usage_index);
       }
@@ -63,7 +63,7 @@ class OutputLinker {
   // An output moves as a whole, so its last written lane speaks for it.
   const LinkageRecord* find_reader(const IrInstruction& output) const {
     const Lanes written = output.written_lanes();
-    const DeclComponent& component = output.declaration.components[written.empty() ? W : written.last()];
+    const DeclComponent& component = output.declaration().components[written.empty() ? W : written.last()];
     for (const LinkageRecord& input : inputs_) {
       if (input.usage == map_interface_code(component.code) &&
           static_cast<uint8_t>(input.usage_index) == interleave_output_index(component)) {

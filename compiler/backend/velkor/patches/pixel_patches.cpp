@@ -31,8 +31,8 @@ Register* replace_input(ShaderUnit& unit, RegisterFile file) {
 
 Register& declare_window_position(ShaderUnit& unit) {
   Register& window = unit.registers.get_register(RegisterFile::WP, 0);
-  window.interface_instruction()->declaration.components[X] = {ComponentKind::NO_DEFAULT,
-                                                               InterfaceCode::WINDOW_COORDINATE, 0};
+  window.interface_instruction()->edit_declaration().components[X] = {ComponentKind::NO_DEFAULT,
+                                                                      InterfaceCode::WINDOW_COORDINATE, 0};
   return window;
 }
 
@@ -46,7 +46,7 @@ void adjust_window_position(ShaderUnit& unit) {
   Register* const position = replace_input(unit, RegisterFile::WP);
   if (!position) return;
   Register& window = unit.registers.get_register(RegisterFile::WP, 0);
-  const Flags<DeclarationMode> mode = window.interface_instruction()->declaration.mode;
+  const Flags<DeclarationMode> mode = window.interface_instruction()->declaration().mode;
   const bool offset_by_host = mode.has(DeclarationMode::PIXEL_MODE_A);
   const bool flipped = mode.has(DeclarationMode::PIXEL_MODE_B);
   const bool whole_numbers = mode.has(DeclarationMode::PIXEL_MODE_C);
@@ -140,7 +140,7 @@ void combine_colour_and_fog_exports(ShaderUnit& unit, IrInstruction& colour, IrI
   // Binding the destination would put the temporary in the output's place.
   IrInstruction& both = unit.new_instruction(Opcode::EXPORT_COLOUR_FOG, *colour.dest.value,  //
                                              {colour.source(1), fog.source(1)});
-  both.declaration = colour.declaration;
+  both.edit_declaration() = colour.declaration();
   for (IrInstruction* separate : {&colour, &fog}) {
     separate->source(1).value->uses.replace(separate, &both);
     separate->erase();

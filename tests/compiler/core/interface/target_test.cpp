@@ -224,7 +224,7 @@ TEST_F(TargetTest, TheNeutralTargetDeclaresInputsButLowersNothing) {
   ShaderUnit& unit = new_unit(ShaderKind::VERTEX);
   TargetDescription& neutral = target();
   const IrInstruction& declaration = neutral.TargetDescription::make_declaration_instruction(unit, 5);
-  EXPECT_TRUE(declaration.is(Opcode::VERTEX_INPUT_DECL) && declaration.declaration.index == 5);
+  EXPECT_TRUE(declaration.is(Opcode::VERTEX_INPUT_DECL) && declaration.declaration().index == 5);
 
   Block& block = unit.entry();
   EXPECT_EQ(run([&] { neutral.TargetDescription::lower_register_compare({}, {}, {}, block); }),

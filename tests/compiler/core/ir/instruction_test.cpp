@@ -318,7 +318,7 @@ TEST_F(InstructionTest, EncodedConstantsShareTheirDefinitions) {
 TEST_F(InstructionTest, OnlyWhatTheVertexProgramSuppliesTakesPartInTheLinkage) {
   const auto is_linked = [&](RegisterFile file, InterfaceCode code = InterfaceCode::GENERIC) {
     IrInstruction& declaration = *unit().registers.get_register(file, 0).interface_instruction();
-    declaration.declaration.components[Y] = {ComponentKind::NO_DEFAULT, code};
+    declaration.declaration().components[Y] = {ComponentKind::NO_DEFAULT, code};
     return is_special_declaration(declaration);
   };
   EXPECT_TRUE(is_linked(RegisterFile::INC1));

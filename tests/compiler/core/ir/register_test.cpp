@@ -97,7 +97,7 @@ TEST_F(RegisterTest, WhatIsReadBeforeItIsWrittenIsDeclaredInEntry) {
     EXPECT_EQ(constant_register_operand(unit, file, index).producer, &definition);
     return definition;
   };
-  EXPECT_EQ(declared(RegisterFile::VX, 3).declaration.index, 3);
+  EXPECT_EQ(declared(RegisterFile::VX, 3).declaration().index, 3);
   EXPECT_TRUE(declared(RegisterFile::SR, 0).is(Opcode::ARRAY_DECL));
   EXPECT_TRUE(declared(RegisterFile::G, 2).has(InstructionFlag::FIXED_DESTINATION));
 
@@ -165,7 +165,7 @@ TEST_F(RegisterTest, AGeometryProgramSendsEachWriteOnAtOnce) {
     const IrInstruction& sent = *write.next();
     ASSERT_TRUE(sent.is(Opcode::PASS_THROUGH)) << listing();
     EXPECT_EQ(sent.source(1).value, write.dest.value);
-    EXPECT_TRUE(sent.written_lanes() == lanes && sent.dest.file == RegisterFile::MEM && sent.declaration.index == 3);
+    EXPECT_TRUE(sent.written_lanes() == lanes && sent.dest.file == RegisterFile::MEM && sent.declaration().index == 3);
   }
 }
 
