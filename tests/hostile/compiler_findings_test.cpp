@@ -230,6 +230,16 @@ TEST(CompilerExtremes, HoldAboutAByteForEachBlockThatAValueLivesAcross) {
   }
 }
 
+// Nests of loops left by breaks make about twelve blocks for each loop, and every block holds two markers, so that most
+// of such a compile's memory is instructions that hold nothing. Each carried the records that only declarations and
+// fetches fill, 21.6 MB here, where one with the records kept apart from it holds 19.2.
+TEST(CompilerExtremes, HoldOnlyTheAttributesThatAnInstructionUses) {
+  constexpr int REPEATS = 256;
+  constexpr size_t MOST_BYTES = size_t{20} << 20;
+  const CompileCost cost = measure_compile({assemble(find_shape("loops")->text(REPEATS))});
+  EXPECT_LE(cost.peak_bytes, MOST_BYTES);
+}
+
 // The ifs of a subroutine test temporaries of the compiler's own, each written in one lane. Each call site took a copy
 // of every one of them, and handed it round the program to the next call: 98 values for each of 385 calls here, and
 // 120 MB, where a compile that leaves them to the subroutine holds a fifth of that.
