@@ -77,7 +77,7 @@ TEST_F(Values, EqualFetchesOfOneBlockAreMadeOnce) {
                   });
 
   write("p = sample a; q = sample a; out p; out q");
-  value("q").fetch().control.anisotropic_filter = 0;
+  value("q").edit_fetch().control.anisotropic_filter = 0;
   combine_walk_values(unit());
   EXPECT_EQ(summary(), "sample sample");
 }

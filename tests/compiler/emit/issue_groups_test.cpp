@@ -146,7 +146,7 @@ TEST_F(IssueGroups, AnInstructionMayEndItsClause) {
 
 TEST_F(IssueGroups, AWaitPassesThroughABarrier) {
   IrInstruction& sample = write(1, "xyzw", Opcode::SAMPLE, {*r[0]});
-  sample.fetch().resource_index = 0;
+  sample.edit_fetch().resource_index = 0;
   Block& barrier = unit().new_block<BarrierBlock>();
   barrier.flags.set(BlockFlag::BEGINS_CLAUSE);
   insert_block_on_edge(current_block(), unit().exit(), barrier);

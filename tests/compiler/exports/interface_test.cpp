@@ -91,7 +91,7 @@ TEST_F(Interface, AnOutputIsDeclaredOnceForEachThingThatItCarries) {
   IrInstruction& output =
       *new_unit(ShaderKind::VERTEX).registers.get_register(RegisterFile::IN, 0).interface_instruction();
   output.dest.mask = ALL_LANES;
-  output.declaration().components[Y].index = output.declaration().components[W].index = 7;
+  output.edit_declaration().components[Y].index = output.edit_declaration().components[W].index = 7;
   target().assign_vertex_outputs(unit());
   EXPECT_EQ(describe(target().program.outputs), (Lines{"6.0 in 0.xz", "6.7 in 0.yw"}));
 }
@@ -169,11 +169,12 @@ TEST_F(Interface, PartialInputsShareARegister) {
   for (int n = 0; n < 5; ++n) {
     IrInstruction& declaration = input(n);
     declaration.dest.mask = lanes[n];
-    declaration.declaration().file = RegisterFile::PIVO;
-    for (DeclComponent& component : declaration.declaration().components) component.index = static_cast<uint16_t>(n);
+    declaration.edit_declaration().file = RegisterFile::PIVO;
+    for (DeclComponent& component : declaration.edit_declaration().components)
+      component.index = static_cast<uint16_t>(n);
     output({declaration, Swizzle::identity_on(lanes[n]).filled_with_first()});
   }
-  input(4).declaration().mode.set(DeclarationMode::MODE_A);
+  input(4).edit_declaration().mode.set(DeclarationMode::MODE_A);
 
   EXPECT_EQ(check_rewrite([&] { merge_partial_interfaces(unit()); }), "");
   EXPECT_EQ(count(Opcode::INPUT_DECL), 4);

@@ -43,7 +43,7 @@ class ExportLowering : public testing::Test, public HandBuiltUnit {
     const auto label = [&](IrInstruction& write) {
       for (const IrInstruction* output : exports) {
         if (writes_output(write) && output->dest.file == write.dest.file && output->dest.number == write.dest.number) {
-          write.declaration() = output->declaration();
+          write.edit_declaration() = output->declaration();
         }
       }
     };
@@ -262,7 +262,7 @@ TEST_F(ExportLowering, AnIndexedWriteFindsTheOldValueInTheRegister) {
   IrInstruction& phi = choice.footer->append(unit().new_instruction(Opcode::PHI, ALL_LANES, {copy, input(1)}));
   IrInstruction& select = add(Opcode::SELECT_GREATER, ALL_LANES, {input(1), phi, input(0)});
   IrInstruction& exported = output(select);
-  exported.declaration().indexed = true;
+  exported.edit_declaration().indexed = true;
 
   ASSERT_EQ(run([&] { lower_exports(unit()); }), ErrorCode::NONE);
   EXPECT_EQ(writers(), std::vector({MOVE, Opcode::INDEXED_COPY, MOVE, Opcode::PHI, Opcode::MOVE_IF_GREATER_EQUAL}))
@@ -279,7 +279,7 @@ TEST_F(ExportLowering, OnlyTheLanesWrittenAfterAnIndexedWriteAreStillExported) {
   IrInstruction& copy = add(Opcode::INDEXED_COPY, ALL_LANES, {write});
   IrInstruction& later = add(ADD, Lanes("z"), {input(0), input(1)});
   later.set_merge_source(copy);
-  output(later).declaration().indexed = true;
+  output(later).edit_declaration().indexed = true;
 
   ASSERT_EQ(run([&] { lower_exports(unit()); }), ErrorCode::NONE);
   EXPECT_EQ(writers(), std::vector({Opcode::INDEXED_COPY, ADD})) << listing();

@@ -133,7 +133,7 @@ TEST_F(Liveness, AConstantThatAFetchDeliversIsNotWrittenAgain) {
   for (const auto& c : cases) {
     start_over();
     IrInstruction& fetch = add(Opcode::VERTEX_FETCH, ALL_LANES, {input(0)});
-    fetch.fetch().select = c.select;
+    fetch.edit_fetch().select = c.select;
     IrInstruction& fill = add(Opcode::MOVE, Lanes("w"), {float_literal(unit(), c.constant)});
     fill.set_merge_source(fetch);
     output(fill);
@@ -148,7 +148,7 @@ TEST_F(Liveness, AFetchDoesNotReadAnOptionalCoordinateThatIsUndefined) {
   IrInstruction& coordinate = add(Opcode::MOVE, Lanes("xy"), {input(0)});
   coordinate.set_merge_source(undefined);
   IrInstruction& fetch = add(Opcode::SAMPLE, ALL_LANES, {coordinate});
-  fetch.fetch().resource_index = 0;
+  fetch.edit_fetch().resource_index = 0;
   output(fetch);
   EXPECT_EQ(check_rewrite([&] { narrow_channels(unit()); }), "");
   EXPECT_EQ(fetch.source(1).swizzle, Swizzle("xy__"));

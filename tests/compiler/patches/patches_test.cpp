@@ -272,7 +272,7 @@ TEST_F(Patches, TheCoverageOfAPixelIsTheAlphaOfItsTexel) {
   after_pass = [](Pass pass, ShaderUnit& unit) {
     if (pass != Pass::BUILD_IR) return;
     for_each_instruction(unit, [](IrInstruction& fetch) {
-      if (fetch.is(Opcode::SAMPLE)) fetch.fetch().select = Swizzle::replicate(SELECT_NONE);
+      if (fetch.is(Opcode::SAMPLE)) fetch.edit_fetch().select = Swizzle::replicate(SELECT_NONE);
     });
   };
   ASSERT_EQ(compile(assemble("ps; mov colour, c0")), ErrorCode::NONE);

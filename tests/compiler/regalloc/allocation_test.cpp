@@ -136,7 +136,7 @@ TEST_F(Allocation, ALinkedFetchWritesBeforeItsCopy) {
   fetch.dest.file = RegisterFile::MFN;
   IrInstruction& between = fresh();
   use(between);
-  fetch.fetch().link = &emit(Opcode::INDEXED_COPY, "xyzw", {fetch});
+  fetch.edit_fetch().link = &emit(Opcode::INDEXED_COPY, "xyzw", {fetch});
   use(*fetch.fetch().link);
   allocate();
   EXPECT_NE(reg(between), reg(*fetch.fetch().link));

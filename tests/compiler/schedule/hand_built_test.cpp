@@ -150,7 +150,7 @@ TEST_F(Velkor, ASettingOfFetchStateHoldsItsClauseForACycle) {
 
 TEST_F(Velkor, AResourceBeyondTheLastIsAnError) {
   IrInstruction& sample = add(Opcode::SAMPLE, ALL_LANES, {input(0)});
-  sample.fetch().resource_index = 256;
+  sample.edit_fetch().resource_index = 256;
   output(sample);
   EXPECT_EQ(schedule(), ErrorCode::RESOURCE_LIMIT);
 }
@@ -158,7 +158,7 @@ TEST_F(Velkor, AResourceBeyondTheLastIsAnError) {
 TEST_F(Velkor, WhatNoWordCanHoldIsRewritten) {
   const auto sample = [&](const IrOperand& coordinate) -> IrInstruction& {
     IrInstruction& fetch = add(Opcode::SAMPLE, ALL_LANES, {coordinate});
-    fetch.fetch().resource_index = 0;
+    fetch.edit_fetch().resource_index = 0;
     return fetch;
   };
   const IrOperand constant = float_literal(unit(), 0.25f, 0.5f, 0.75f, 2);

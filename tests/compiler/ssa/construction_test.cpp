@@ -324,7 +324,7 @@ TEST_F(SsaConstruction, DropsGradientsThatAreTheCoordinatesOwn) {
     for_each_instruction(unit, [&](IrInstruction& i) {
       if (pass == Pass::BUILD_IR && i.is(Opcode::SAMPLE_GRADIENTS)) {
         i.change_opcode(form);
-        i.fetch().dimension = dimension;
+        i.edit_fetch().dimension = dimension;
         for (int k : from_to(4, i.source_count())) i.set_source(k, {RegisterFile::C, k});
       }
       if (pass == Pass::BUILD_IR && i.is(Opcode::FLOOR)) i.change_opcode(Opcode::DERIVATIVE_X);

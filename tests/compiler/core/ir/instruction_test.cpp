@@ -270,7 +270,7 @@ TEST_F(InstructionTest, OpcodesReadTheLanesThatTheirResultNeeds) {
   unit().samplers[0].dimension = TextureDimension::TEXTURE_2D;
   for (const auto& [opcode, source, lanes] : cases) {
     IrInstruction& instruction = unit().new_instruction(opcode, Lanes("y"), {});
-    instruction.fetch().resource_index = 0;
+    instruction.edit_fetch().resource_index = 0;
     EXPECT_EQ(source_channels_read(instruction, source).bits(), Lanes(lanes).bits()) << number_of(opcode);
   }
 }
@@ -318,7 +318,7 @@ TEST_F(InstructionTest, EncodedConstantsShareTheirDefinitions) {
 TEST_F(InstructionTest, OnlyWhatTheVertexProgramSuppliesTakesPartInTheLinkage) {
   const auto is_linked = [&](RegisterFile file, InterfaceCode code = InterfaceCode::GENERIC) {
     IrInstruction& declaration = *unit().registers.get_register(file, 0).interface_instruction();
-    declaration.declaration().components[Y] = {ComponentKind::NO_DEFAULT, code};
+    declaration.edit_declaration().components[Y] = {ComponentKind::NO_DEFAULT, code};
     return is_special_declaration(declaration);
   };
   EXPECT_TRUE(is_linked(RegisterFile::INC1));
