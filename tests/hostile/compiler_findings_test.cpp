@@ -231,11 +231,11 @@ TEST(CompilerExtremes, HoldAboutAByteForEachBlockThatAValueLivesAcross) {
 }
 
 // Nests of loops left by breaks make about twelve blocks for each loop, and every block holds two markers, so that most
-// of such a compile's memory is instructions that hold nothing. Each carried the records that only declarations and
-// fetches fill, 21.6 MB here, where one with the records kept apart from it holds 19.2.
+// of such a compile's memory is instructions that hold nothing. Each carried the records that only definitions of
+// constants, declarations and fetches fill, 21.6 MB here, where one with the records kept apart from it holds 17.7.
 TEST(CompilerExtremes, HoldOnlyTheAttributesThatAnInstructionUses) {
   constexpr int REPEATS = 256;
-  constexpr size_t MOST_BYTES = size_t{20} << 20;
+  constexpr size_t MOST_BYTES = size_t{19} << 20;
   const CompileCost cost = measure_compile({assemble(find_shape("loops")->text(REPEATS))});
   EXPECT_LE(cost.peak_bytes, MOST_BYTES);
 }

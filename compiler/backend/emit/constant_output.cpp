@@ -47,7 +47,7 @@ bool list_literal(LiteralConstants& list, ConstantComponent where, LiteralKey ke
 // Answers false when there is no room for the channel.
 bool record_channel(CompileResult& result, const IrInstruction& definition, int channel) {
   const ConstantComponent where{definition.dest.number, channel};
-  const LiteralKey key = definition.literal.keys[channel];
+  const LiteralKey key = definition.literal().keys[channel];
   const RegisterFile file = definition.dest.file;
   const ConstantOwner owner = file == RegisterFile::KI ? ConstantOwner::COMPILER : ConstantOwner::PROGRAM;
 
@@ -73,7 +73,7 @@ void record_constant_definitions(const ShaderUnit& unit) {
     if (!is_literal_definition(definition)) return;
     mark_constant_registers_used(result, definition);
     for (int channel : ALL_LANES) {
-      if (!definition.literal.defined.has(channel) && !is_reference(definition.literal.keys[channel])) continue;
+      if (!definition.literal().defined.has(channel) && !is_reference(definition.literal().keys[channel])) continue;
       if (!record_channel(result, definition, channel)) unit.abort(ErrorCode::OUT_OF_CONSTANT_REGISTERS);
     }
   });

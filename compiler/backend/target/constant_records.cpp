@@ -38,7 +38,7 @@ void mark_indexed_constant_used(CompileResult& result, const IrInstruction& inst
 }
 
 bool result_append_constant_binding(CompileResult& result, const IrInstruction& definition, int component) {
-  const LoopParams& loop = *definition.literal.loop_params;
+  const LoopParams& loop = *definition.literal().loop_params;
   ResultConstantEntry* entry = result_append_int_entry(result, {definition.dest.number, component}, binding_kind(loop));
   if (!entry) return false;
 

@@ -6,7 +6,7 @@ namespace {
 Register& new_count_register(ShaderUnit& unit, int count) {
   Register& reg =
       unit.registers.get_register(RegisterFile::KI, unit.target().allocate_hardware_register(RegisterFile::KI));
-  reg.first_definition()->literal.define(X, LiteralKey::of_int(count));
+  reg.first_definition()->edit_literal().define(X, LiteralKey::of_int(count));
   return reg;
 }
 

@@ -18,7 +18,7 @@ int as_integer(LiteralKey key) {
 
 int loop_channel(const LoopHeaderBlock& loop, int channel, LiteralKey otherwise) {
   const IrInstruction* constant = loop.loop_constant_definition();
-  return constant && literal_channel_defined(*constant, channel) ? constant->literal.keys[channel].as_int()
+  return constant && literal_channel_defined(*constant, channel) ? constant->literal().keys[channel].as_int()
                                                                  : as_integer(otherwise);
 }
 
@@ -132,7 +132,8 @@ bool LoopHeaderBlock::loop_constants_known() const {
   const IrInstruction* constant = loop_constant_definition();
   if (open_ended || !constant) return false;
   return all_of(Lanes(uses_index && !is_rep ? "xyz" : "x"), [&](int channel) {
-    return literal_channel_defined(*constant, channel) && constant->literal.keys[channel].kind == LiteralKind::INTEGER;
+    return literal_channel_defined(*constant, channel) &&
+           constant->literal().keys[channel].kind == LiteralKind::INTEGER;
   });
 }
 

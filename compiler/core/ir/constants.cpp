@@ -6,7 +6,7 @@ namespace tessu::compiler {
 namespace {
 
 const LiteralChannels* literal_of(const IrOperand& operand) {
-  return operand.producer && is_literal_definition(*operand.producer) ? &operand.producer->literal : nullptr;
+  return operand.producer && is_literal_definition(*operand.producer) ? &operand.producer->literal() : nullptr;
 }
 
 // Each of the given lanes that selects a channel selects a defined one, of which the predicate holds.

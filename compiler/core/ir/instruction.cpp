@@ -26,6 +26,14 @@ void note_contents(ShaderUnit& unit, const IrInstruction& instruction) {
   }
 }
 
+// A record held apart from the instruction takes the model's values in place, so that whoever holds it reads them.
+template <typename Record>
+void copy_record(Record*& record, const Record* model, Arena& arena) {
+  if (!record && !model) return;
+  if (!record) record = &arena.make<Record>();
+  *record = model ? *model : Record{};
+}
+
 // The destination that a declaration has until its maker names another.
 void declare_in(IrInstruction& declaration, RegisterFile file) { declaration.dest = {file, 0}; }
 
@@ -37,6 +45,8 @@ void setup_instruction(IrInstruction& instruction) {
     case OpcodeCategory::PASS_THROUGH: instruction.flags.set(InstructionFlag::FIXED_WRITE); break;
     case OpcodeCategory::LITERAL_DEF:
       declare_in(instruction, RegisterFile::C);
+      // Its channels are there from the start, so that what reads them sees them defined.
+      instruction.edit_literal();
       unit.literal_definitions.push_back(&instruction);
       break;
     case OpcodeCategory::VERTEX_INPUT_DECL:
@@ -422,6 +432,11 @@ void IrInstruction::replace_sources(Opcode opcode, Span<const IrOperand> replace
   for (IrInstruction* former : formers) release(former);
 }
 
+LiteralChannels& IrInstruction::edit_literal() {
+  if (!literal_) literal_ = &unit_->arena().make<LiteralChannels>();
+  return *literal_;
+}
+
 Declaration& IrInstruction::edit_declaration() {
   if (!declaration_) declaration_ = &unit_->arena().make<Declaration>();
   return *declaration_;
@@ -436,9 +451,9 @@ void IrInstruction::copy_attributes(const IrInstruction& model) {
   saturate = model.saturate;
   output_scale = model.output_scale;
   stored_compare = model.stored_compare;
-  literal = model.literal;
-  declaration_ = model.declaration_ ? &unit_->arena().make<Declaration>(*model.declaration_) : nullptr;
-  fetch_ = model.fetch_ ? &unit_->arena().make<FetchAttributes>(*model.fetch_) : nullptr;
+  copy_record(literal_, model.literal_, unit_->arena());
+  copy_record(declaration_, model.declaration_, unit_->arena());
+  copy_record(fetch_, model.fetch_, unit_->arena());
   index = model.index;
   immediate = model.immediate;
 }

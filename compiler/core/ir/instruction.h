@@ -188,9 +188,10 @@ class IrInstruction : public ListNode<IrInstruction> {
   Lanes live_lanes;  // the channels of the result that are needed, as channel narrowing last found them
   int mark = 0;      // belongs to the pass that is running; see ShaderUnit::new_visit
 
-  LiteralChannels literal;
-  // Only the few instructions that declare an interface register, or name a resource, hold these records; the rest
-  // read the initial values.
+  // Only the few instructions that define a constant, declare an interface register or name a resource hold these
+  // records; the rest read the initial values.
+  const LiteralChannels& literal() const { return literal_ ? *literal_ : NO_LITERAL; }
+  LiteralChannels& edit_literal();
   const Declaration& declaration() const { return declaration_ ? *declaration_ : NO_DECLARATION; }
   Declaration& edit_declaration();
   const FetchAttributes& fetch() const { return fetch_ ? *fetch_ : NO_FETCH; }
@@ -203,6 +204,7 @@ class IrInstruction : public ListNode<IrInstruction> {
   friend class Block;
 
   static constexpr IrOperand NO_OPERAND{};
+  static constexpr LiteralChannels NO_LITERAL{};
   static constexpr Declaration NO_DECLARATION{};
   static constexpr FetchAttributes NO_FETCH{};
   // The sources that the index of pairs of values covers.
@@ -238,6 +240,7 @@ class IrInstruction : public ListNode<IrInstruction> {
   int source_search_start_ = 0;  // where rebind_only_read last found its source
   IrOperand* sources_ = nullptr;
   PtrVector<IrInstruction> users_;
+  LiteralChannels* literal_ = nullptr;
   Declaration* declaration_ = nullptr;
   FetchAttributes* fetch_ = nullptr;
 };

@@ -62,7 +62,7 @@ inline bool is_literal_definition(const IrInstruction& i) {
   return i.is(OpcodeCategory::LITERAL_DEF) && i.dest.file != RegisterFile::SMI;
 }
 inline bool literal_channel_defined(const IrInstruction& i, int channel) {
-  return is_literal_definition(i) && i.literal.defined.has(channel);
+  return is_literal_definition(i) && i.literal().defined.has(channel);
 }
 inline bool is_array_declaration(const IrInstruction& i) {
   return i.is(Opcode::ARRAY_DECL) && i.dest.file == RegisterFile::SMB;

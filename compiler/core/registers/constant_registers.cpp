@@ -12,7 +12,7 @@ bool needs_register(const IrInstruction& definition) {
 
 // Keys are stored largest kind first, so such a definition holds no value at all.
 bool begins_with_reference(const IrInstruction& definition) {
-  return definition.literal.keys[X].kind == LiteralKind::REFERENCE;
+  return definition.literal().keys[X].kind == LiteralKind::REFERENCE;
 }
 
 // The loads of a reference from the constant buffer learn where in it the driver will put the value.

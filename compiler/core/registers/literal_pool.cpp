@@ -47,7 +47,7 @@ struct Request {
 
 // Equal bits are one value, whatever their kinds; a reference is no value at all. -1 when the key is not there.
 int channel_holding(const IrInstruction& definition, LiteralKey key) {
-  const LiteralChannels& literal = definition.literal;
+  const LiteralChannels& literal = definition.literal();
   for (int channel : ALL_LANES) {
     if (key.kind == LiteralKind::REFERENCE ? literal.keys[channel] == key
                                            : literal.defined.has(channel) && literal.keys[channel].bits == key.bits) {
@@ -60,7 +60,7 @@ int channel_holding(const IrInstruction& definition, LiteralKey key) {
 IrInstruction* find_definition(ShaderUnit& unit, const Request& request) {
   if (request.has_reference()) return nullptr;
   return pool_of(unit).by_value.find(request.sorted[0].bits, [&](const IrInstruction& definition) {
-    return definition.is_live() && definition.written_lanes().covers(definition.literal.defined) &&
+    return definition.is_live() && definition.written_lanes().covers(definition.literal().defined) &&
            all_of(request.keys(), [&](LiteralKey key) { return channel_holding(definition, key) >= 0; });
   });
 }
@@ -70,10 +70,10 @@ IrInstruction* find_literal_tail(ShaderUnit& unit, const Request& request) {
   if (unit.is_linked() || request.has_reference() || !unit.target().has(TargetFlag::PACKS_LITERALS)) return nullptr;
   for (IrInstruction* definition = unit.entry().declaration_point; definition; definition = definition->prev()) {
     if (!is_literal_definition(*definition) || definition->dest.file != RegisterFile::K) continue;
-    const Lanes used = definition->literal.defined;
+    const Lanes used = definition->literal().defined;
     const bool has_room =
         !used.empty() && used.last() + 1 == used.count() && used.count() + request.count <= LANE_COUNT;
-    if (has_room) return definition->literal.holds_reference() ? nullptr : definition;
+    if (has_room) return definition->literal().holds_reference() ? nullptr : definition;
   }
   return nullptr;
 }
@@ -94,9 +94,9 @@ IrInstruction& get_literal_definition(ShaderUnit& unit, const Request& request) 
 
   IrInstruction* tail = find_literal_tail(unit, request);
   IrInstruction& definition = tail ? *tail : new_definition(unit, RegisterFile::K);
-  int channel = definition.literal.defined.count();
+  int channel = definition.literal().defined.count();
   for (LiteralKey key : request.keys()) {
-    definition.literal.define(channel++, key);
+    definition.edit_literal().define(channel++, key);
     pool_of(unit).by_value.insert(key.bits, definition);
   }
   return definition;
@@ -107,8 +107,8 @@ IrOperand operand_of(IrInstruction& definition, Swizzle swizzle) {
 }
 
 bool holds_float(const IrInstruction& definition, int channel, uint32_t bits) {
-  if (!is_channel(channel) || !definition.literal.defined.has(channel)) return false;
-  const LiteralKey key = definition.literal.keys[channel];
+  if (!is_channel(channel) || !definition.literal().defined.has(channel)) return false;
+  const LiteralKey key = definition.literal().keys[channel];
   return key.kind == LiteralKind::FLOAT && (key.bits == bits || is_signed_zero(key.bits | bits));
 }
 
@@ -169,7 +169,7 @@ void define_preset_literal(ShaderUnit& unit, int number, const std::array<float,
       LiteralKind::FLOAT, {bits_of(values[X]), bits_of(values[Y]), bits_of(values[Z]), bits_of(values[W])});
   IrInstruction& definition = get_literal_definition(unit, Request(keys, ALL_LANES));
   // With no free channel, nothing else can be packed into it.
-  for (int channel : ~definition.literal.defined) definition.literal.define(channel, keys[channel]);
+  for (int channel : ~definition.edit_literal().defined) definition.edit_literal().define(channel, keys[channel]);
 
   Register& reg = *definition.dest.value;
   reg.fixed = true;
@@ -180,7 +180,8 @@ void define_preset_literal(ShaderUnit& unit, int number, const std::array<float,
 bool add_literal_candidate(IrInstruction& definition, const ChannelValues& values, int count) {
   return pool_of(definition.unit()).candidates.push_unique(&definition) ||
          all_of(from_to(X, count - 1), [&](int channel) {
-           return !definition.literal.defined.has(channel) || definition.literal.keys[channel].bits == values[channel];
+           return !definition.literal().defined.has(channel) ||
+                  definition.literal().keys[channel].bits == values[channel];
          });
 }
 
@@ -207,15 +208,16 @@ IrInstruction* get_enc_literal_definition(ShaderUnit& unit, const ChannelValues&
 
   const LiteralKeys keys = literal_keys(LiteralKind::FLOAT, values);
   for (IrInstruction* definition : pool_of(unit).encoded) {
-    if (!definition->is_live() || definition->literal.encoding_state != state) continue;
-    if (!all_of(swizzle.used_lanes(), [&](int lane) { return definition->literal.keys[lane] == keys[lane]; })) continue;
+    if (!definition->is_live() || definition->literal().encoding_state != state) continue;
+    if (!all_of(swizzle.used_lanes(), [&](int lane) { return definition->literal().keys[lane] == keys[lane]; }))
+      continue;
     definition->dest.mask |= swizzle.components();
     return definition;
   }
 
   IrInstruction& definition = new_definition(unit, RegisterFile::ENC);
-  definition.literal.encoding_state = state;
-  for (int channel : ALL_LANES) definition.literal.define(channel, keys[channel]);
+  definition.edit_literal().encoding_state = state;
+  for (int channel : ALL_LANES) definition.edit_literal().define(channel, keys[channel]);
   return pool_of(unit).encoded.push_back(&definition);
 }
 

@@ -68,7 +68,7 @@ class IcbRegister : public Register {
     const bool in_buffer = index >= 0 && index <= unit_->immediate_constants.size() / LANE_COUNT;
     for (int channel : ALL_LANES) {
       const uint32_t bits = in_buffer ? unit_->immediate_constants.get(LANE_COUNT * index + channel) : 0;
-      definition.literal.define(channel, {LiteralKind::INTEGER, bits});
+      definition.edit_literal().define(channel, {LiteralKind::INTEGER, bits});
     }
     return &definition;
   }
@@ -164,14 +164,14 @@ ConstantRegister::ConstantRegister(ShaderUnit& unit, RegisterFile file, int inde
 
 IrInstruction* ConstantRegister::make_entry_instruction() {
   IrInstruction& definition = unit_->new_instruction(Opcode::LITERAL_DEF);
-  definition.literal = first_definition()->literal;
+  definition.edit_literal() = first_definition()->literal();
   return &definition;
 }
 
 // Where constants live in a buffer, a reference is loaded from it once, in ENTRY.
 Register& ConstantRegister::component_view(WriteMask) {
   TargetDescription& target = unit_->target();
-  if (file != RegisterFile::K || !first_definition()->literal.holds_reference() ||
+  if (file != RegisterFile::K || !first_definition()->literal().holds_reference() ||
       target.traits.constants_in_register_file)
     return *this;
 

@@ -43,7 +43,7 @@ bool is_non_negative(Component value) {
     if (visited.at(i.id()).has(next.channel)) continue;
     visited[i.id()].add(next.channel);
 
-    if (literal_channel_defined(i, next.channel) && i.literal.keys[next.channel].as_int() >= 0) continue;
+    if (literal_channel_defined(i, next.channel) && i.literal().keys[next.channel].as_int() >= 0) continue;
     const bool keeps_sign = i.is(Opcode::PHI, Opcode::INT_ADD, Opcode::INT_MUL) || is_plain_copy(i);
     if (!keeps_sign || !is_unmodified_instruction(i)) return false;
     for (int k : i.source_indices()) pending.push_back(next.source(k));

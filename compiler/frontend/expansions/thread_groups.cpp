@@ -13,7 +13,7 @@ constexpr int WAVES_PER_ENGINE = 256;
 Register& new_opaque_zero(ShaderUnit& unit) {
   Register& zero = unit.registers.new_register(RegisterFile::K, next_literal_number(unit));
   IrInstruction& definition = *zero.first_definition();
-  definition.literal.keys.fill(LiteralKey::of_int(0));
+  definition.edit_literal().keys.fill(LiteralKey::of_int(0));
   definition.flags.set(InstructionFlag::KEPT);
   return zero;
 }

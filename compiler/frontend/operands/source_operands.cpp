@@ -40,7 +40,7 @@ IrOperand read_constant_register(Translation& translation, const InputOperand& s
 
   if (const Register* defined = unit.registers.find_register(RegisterFile::C, source.number)) {
     const IrOperand value = code.temporary();
-    for (int lane : ALL_LANES) code.move(into(value, lane), defined->first_definition()->literal.keys[lane]);
+    for (int lane : ALL_LANES) code.move(into(value, lane), defined->first_definition()->literal().keys[lane]);
     return value;
   }
 

@@ -24,10 +24,10 @@ bool declare_constant_values(Register& reg, LiteralKind kind, ChannelValues valu
     count = LANE_COUNT;
   }
   IrInstruction& definition = *reg.first_definition();
-  for (int channel : definition.literal.defined) {
-    if (channel < count && definition.literal.keys[channel].bits != values[channel]) return false;
+  for (int channel : definition.literal().defined) {
+    if (channel < count && definition.literal().keys[channel].bits != values[channel]) return false;
   }
-  for (int channel = 0; channel < count; ++channel) definition.literal.define(channel, {kind, values[channel]});
+  for (int channel = 0; channel < count; ++channel) definition.edit_literal().define(channel, {kind, values[channel]});
   return add_literal_candidate(definition, values, count);
 }
 

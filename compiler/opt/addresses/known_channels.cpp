@@ -10,7 +10,7 @@ std::optional<uint32_t> KnownChannels::of(const IrOperand& operand, int lane) co
   const IrInstruction* writer =
       operand.producer && is_channel(channel) ? find_component_writer(*operand.producer, channel) : nullptr;
   if (!writer) return std::nullopt;
-  if (literal_channel_defined(*writer, channel)) return operand.apply_modifiers(writer->literal.keys[channel].bits);
+  if (literal_channel_defined(*writer, channel)) return operand.apply_modifiers(writer->literal().keys[channel].bits);
   const std::optional<ChannelValues> result = results_.get(writer->id());
   return result ? std::optional(operand.apply_modifiers((*result)[channel])) : std::nullopt;
 }

@@ -20,7 +20,7 @@ std::optional<int> find_loop_control(const LoopHeaderBlock& loop) {
   if (loop.open_ended) return INT32_MAX;
   const IrInstruction* constant = loop.loop_constant_definition();
   for (int count : OPEN_COUNTS) {
-    if (constant && literal_channel_defined(*constant, X) && constant->literal.keys[X] == LiteralKey::of_int(count))
+    if (constant && literal_channel_defined(*constant, X) && constant->literal().keys[X] == LiteralKey::of_int(count))
       return count;
   }
   return std::nullopt;
@@ -61,11 +61,12 @@ void give_count(LoopHeaderBlock& loop, const CountedLoopInfo& info, int register
     loop.control->change_opcode(Opcode::LOOP_CONTROL);
   } else {
     // The index goes on as before.
-    constant.literal = loop.loop_constant_definition()->literal;
+    constant.edit_literal() = loop.loop_constant_definition()->literal();
   }
 
-  constant.literal.define(X, info.params ? LiteralKey{LiteralKind::LOOP_PARAMS} : LiteralKey::of_int(info.count));
-  if (info.params) constant.literal.loop_params = &unit.arena().make<LoopParams>(*info.params);
+  constant.edit_literal().define(X,
+                                 info.params ? LiteralKey{LiteralKind::LOOP_PARAMS} : LiteralKey::of_int(info.count));
+  if (info.params) constant.edit_literal().loop_params = &unit.arena().make<LoopParams>(*info.params);
   unit.entry().add_declaration(constant);
   loop.control->set_producer(1, &constant);
 }

@@ -112,7 +112,7 @@ class Induction {
   std::optional<uint32_t> value_of(Scalar value, std::optional<uint32_t> variable, int depth = 0) const {
     if (!value.writer || depth > DEEPEST_EXPRESSION) return std::nullopt;
     if (value.writer == &phi_) return variable;
-    if (literal_channel_defined(*value.writer, value.channel)) return value.writer->literal.keys[value.channel].bits;
+    if (literal_channel_defined(*value.writer, value.channel)) return value.writer->literal().keys[value.channel].bits;
     if (!is_counting_operation(*value.writer)) return std::nullopt;
     return fold_lane(*value.writer, value.channel,
                      [&](const IrOperand& operand, int lane) { return value_of(operand, lane, variable, depth + 1); });

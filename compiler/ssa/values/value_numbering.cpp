@@ -147,9 +147,9 @@ ValueState& ValueNumbering::state_of(IrInstruction& instruction) {
 // The pool packs new literals into the free channels of old ones, so a definition may come to hold more than it did.
 void ValueNumbering::refresh_literal(ValueState& state) {
   IrInstruction& definition = state.instruction;
-  for (int channel : definition.literal.defined) {
+  for (int channel : definition.literal().defined) {
     if (is_constant_number(state.result[channel])) continue;
-    const ValueNumber number = tables.constant_number(definition.literal.keys[channel].bits);
+    const ValueNumber number = tables.constant_number(definition.literal().keys[channel].bits);
     state.result[channel] = state.computed[channel] = number;
 
     ConstantRecord& constant = tables.constant_of_number(number);

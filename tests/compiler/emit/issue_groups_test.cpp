@@ -160,7 +160,7 @@ TEST_F(IssueGroups, AWaitPassesThroughABarrier) {
 TEST_F(IssueGroups, LiteralsBeyondTheListAreRefused) {
   const auto define = [&](int number) {
     IrInstruction& literal = unit().new_instruction(Opcode::LITERAL_DEF, Destination(RegisterFile::K, number), {});
-    unit().entry().append(literal).literal.defined = ALL_LANES;
+    unit().entry().append(literal).edit_literal().defined = ALL_LANES;
   };
   constexpr int REGISTERS = MAX_LITERAL_CONSTANTS / LANE_COUNT;
   for (int number = 0; number < REGISTERS; ++number) define(number);

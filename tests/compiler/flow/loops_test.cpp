@@ -78,7 +78,7 @@ TEST_F(CountedLoopsTest, ALoopWithoutABoundGetsOne) {
 
 TEST_F(CountedLoopsTest, ALimitInAConstantIsLeftForTheDriverToCount) {
   ASSERT_EQ(compile_until(Pass::CLEANUP_CFG, assemble(program("0, 0, 1", "breakif_ge r0.x, c3.z"))), ErrorCode::NONE);
-  const LoopParams* params = loop()->loop_constant_definition()->literal.loop_params;
+  const LoopParams* params = loop()->loop_constant_definition()->literal().loop_params;
   ASSERT_NE(params, nullptr) << listing();
   EXPECT_EQ(params->limit_register, 3);
   EXPECT_EQ(params->limit_channel, Z);
@@ -89,7 +89,7 @@ TEST_F(CountedLoopsTest, ALimitInAConstantIsLeftForTheDriverToCount) {
   std::string from_constant = program("0, 0, 1", "breakif_ge r0.x, c3.z");
   from_constant.replace(from_constant.find("c9.x"), 4, "c5.y");
   ASSERT_EQ(compile_until(Pass::CLEANUP_CFG, assemble(from_constant)), ErrorCode::NONE);
-  params = loop()->loop_constant_definition()->literal.loop_params;
+  params = loop()->loop_constant_definition()->literal().loop_params;
   EXPECT_TRUE(params && params->start_register == 5 && params->start_channel == Y) << listing();
 
   // A plain read from a buffer does not say which element the driver should start from, as a window on it would.

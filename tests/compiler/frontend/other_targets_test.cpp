@@ -99,7 +99,7 @@ TEST_F(OtherTargets, SamplingHeedsItsTokensAndTheRequest) {
   request.literal_registers.set(2);
   expect_sound("ps; dcl_sampler(0x2001); sample(2) r0, c0; sample_level(0x201, 0x2040011, 0x030201) colour, r0, c1");
   EXPECT_EQ(count(Opcode::SAMPLE), 0);
-  EXPECT_EQ(only(Opcode::MUL).source(2).value->first_definition()->literal.keys[X], LiteralKey::reference(20, 1));
+  EXPECT_EQ(only(Opcode::MUL).source(2).value->first_definition()->literal().keys[X], LiteralKey::reference(20, 1));
   const FetchControl& control = only(Opcode::SAMPLE_LEVEL).fetch().control;
   EXPECT_EQ(std::tuple(control.magnify_filter, control.minify_filter, control.mip_filter), std::tuple(0, 1, 3));
   EXPECT_EQ(std::tuple(control.computes_level, control.level_source, control.level_bias), std::tuple(0, 2, 1));
@@ -149,7 +149,7 @@ TEST_F(OtherTargets, ArraysAreIndexed) {
       "ps; mov type38#0[3], cb2[1]; loop; mov r0, x0[loop]; endloop; mov r1, type35#0[r0.x]; mov r2, cb0[r0.y]:cb4");
   const IrInstruction& write = only(Opcode::INDEXED_WRITE);
   EXPECT_TRUE(write.is_root());
-  EXPECT_EQ(write.source(2).value->first_definition()->literal.keys[write.source(2).swizzle[X]].bits, 12u);
+  EXPECT_EQ(write.source(2).value->first_definition()->literal().keys[write.source(2).swizzle[X]].bits, 12u);
   EXPECT_EQ(only(Opcode::LOOP_INDEX).dest.file, RegisterFile::TRI);
   EXPECT_EQ(count(Opcode::SET_RESOURCE_INDEX), 1);
 }

@@ -180,7 +180,7 @@ IrInstruction& FormulaUnit::leaf(char name) {
 
 IrOperand FormulaUnit::constant(const LiteralKeys& keys) {
   IrInstruction& definition = *constant_register_operand(unit(), RegisterFile::C, constants_++).producer;
-  for (int lane : ALL_LANES) definition.literal.define(lane, keys[lane]);
+  for (int lane : ALL_LANES) definition.edit_literal().define(lane, keys[lane]);
   add_literal_candidate(definition, {keys[X].bits, keys[Y].bits, keys[Z].bits, keys[W].bits}, LANE_COUNT);
   return definition;
 }

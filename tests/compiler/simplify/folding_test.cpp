@@ -201,7 +201,7 @@ TEST(Folding, InPlace) {
   }),
             "");
   EXPECT_TRUE(sum.is(Op::MOVE));
-  EXPECT_EQ(sum.producer(1)->literal.defined.count(), 1);
+  EXPECT_EQ(sum.producer(1)->literal().defined.count(), 1);
 }
 
 }  // namespace

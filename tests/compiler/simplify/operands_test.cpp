@@ -106,7 +106,7 @@ TEST_F(Operands, AFoldedConstantIsReadAsTheTargetDescribesItsPlace) {
     const IrInstruction& move = last(Op::MOVE);
     const IrOperand& source = move.source(1);
     ASSERT_TRUE(move.producer(1) && is_literal_definition(*move.producer(1))) << listing();
-    EXPECT_EQ(move.producer(1)->literal.keys[source.swizzle[X]].bits, bits_of(c.read)) << listing();
+    EXPECT_EQ(move.producer(1)->literal().keys[source.swizzle[X]].bits, bits_of(c.read)) << listing();
     EXPECT_EQ(source.negate, c.negated);
     EXPECT_EQ(move.output_scale, c.scale);
   }

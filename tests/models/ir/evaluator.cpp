@@ -285,12 +285,12 @@ class Evaluator {
     const int number = definition.dest.value ? definition.dest.value->index : definition.dest.number;
     Value value = definition.dest.file == File::C ? float_constant(number) : Value();
     for (int channel : ALL_LANES) {
-      const LiteralKey key = definition.literal.keys[channel];
+      const LiteralKey key = definition.literal().keys[channel];
       if (definition.dest.file == File::I) value[channel] = environment_.integers.at(number)[channel];
       if (definition.dest.file == File::B)
         value[channel] = environment_.booleans[number % Environment::BOOLEAN_CONSTANT_COUNT];
       if (key.kind == LiteralKind::REFERENCE) value[channel] = reference_value(key);
-      if (definition.literal.defined.has(channel) && key.kind != LiteralKind::LOOP_PARAMS) value[channel] = key.bits;
+      if (definition.literal().defined.has(channel) && key.kind != LiteralKind::LOOP_PARAMS) value[channel] = key.bits;
     }
     return value;
   }

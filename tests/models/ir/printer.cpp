@@ -28,7 +28,7 @@ std::string literal_values(const IrInstruction& definition, Swizzle swizzle) {
   if (swizzle.replicated_selector() >= 0) swizzle = SWIZZLE_NONE.with(X, swizzle.replicated_selector());
   std::string text;
   for (int lane : swizzle.channel_lanes())
-    text += (text.empty() ? "" : " ") + to_string(definition.literal.keys[swizzle[lane]]);
+    text += (text.empty() ? "" : " ") + to_string(definition.literal().keys[swizzle[lane]]);
   return "{" + text + "}";
 }
 
@@ -40,7 +40,7 @@ std::string to_string(const IrOperand& operand) {
                                                      : nullptr;
   if (operand.swizzle != SWIZZLE_IDENTITY && operand.swizzle != SWIZZLE_NONE)
     text += "." + test::to_string(operand.swizzle);
-  if (definition && is_literal_definition(*definition) && !definition->literal.defined.empty()) {
+  if (definition && is_literal_definition(*definition) && !definition->literal().defined.empty()) {
     text += literal_values(*definition, operand.swizzle);
   }
   if (operand.absolute) text = "|" + text + "|";

@@ -198,7 +198,7 @@ TEST_F(TargetTest, ALoopBindingSaysWhereItsBoundsLie) {
   for (const auto& c : cases) {
     IrInstruction& definition = new_unit().new_instruction(Opcode::LITERAL_DEF);
     definition.dest.number = 31;
-    definition.literal.loop_params = &c.loop;
+    definition.edit_literal().loop_params = &c.loop;
     ASSERT_TRUE(result_append_constant_binding(result, definition, X));
 
     const bool has_start = c.loop.start_register != NONE;

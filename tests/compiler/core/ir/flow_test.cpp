@@ -188,8 +188,8 @@ TEST_F(RegionEditTest, OnlyAnIntegerIndexHasAnEnd) {
 
   // Where the constant gives the start and the step, the index runs through those and not through the defaults.
   IrInstruction& constant = *loop.loop_constant_definition();
-  constant.literal.define(Y, LiteralKey::of_int(250));
-  constant.literal.define(Z, LiteralKey::of_int(-1));
+  constant.edit_literal().define(Y, LiteralKey::of_int(250));
+  constant.edit_literal().define(Z, LiteralKey::of_int(-1));
   EXPECT_EQ(loop.loop_constant_end(), 250 - 3);
 
   loop.start = LiteralKey::of_float(5);

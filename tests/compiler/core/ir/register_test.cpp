@@ -25,7 +25,7 @@ TEST_F(RegisterTest, OnlyThePresetsKeepTheirNumberAndNothingIsPackedIntoThem) {
   EXPECT_EQ(pair.swizzle, Swizzle("zyzy"));
 
   IrInstruction& programs_own = *unit.registers.get_register(RegisterFile::K, 1).first_definition();
-  programs_own.literal.define(X, LiteralKey::of_int(9));
+  programs_own.edit_literal().define(X, LiteralKey::of_int(9));
   unit.add_root(programs_own);
   assign_constant_registers(unit);
   EXPECT_EQ(float_literal(unit, 0.5f).value->first_definition()->dest.number, 1);
@@ -110,9 +110,9 @@ TEST_F(RegisterTest, WhatIsReadBeforeItIsWrittenIsDeclaredInEntry) {
   EXPECT_EQ(words(-1), ChannelValues{});
 
   IrInstruction& count = *unit.registers.get_register(RegisterFile::I, 4).first_definition();
-  count.literal.define(X, LiteralKey::of_int(7));
+  count.edit_literal().define(X, LiteralKey::of_int(7));
   count.erase();
-  EXPECT_EQ(declared(RegisterFile::I, 4).literal.keys[X], LiteralKey::of_int(7));
+  EXPECT_EQ(declared(RegisterFile::I, 4).literal().keys[X], LiteralKey::of_int(7));
 }
 
 TEST_F(RegisterTest, TheThirdCoordinateOfADomainPointIsWhatTheOthersLeave) {
@@ -193,7 +193,7 @@ TEST_F(RegisterTest, AReferenceIsLoadedFromWhereTheDriverWillPutIt) {
   ASSERT_EQ(compile_until(Pass::ASSIGN_LITERAL_REGISTERS, scaled_fetch), ErrorCode::NONE);
   const int place = target().limits.register_window_last;
   EXPECT_EQ(count_if([&](const IrInstruction& i) {
-              return i.is_root() && i.literal.holds_reference() && i.dest.number == place;
+              return i.is_root() && i.literal().holds_reference() && i.dest.number == place;
             }),
             1);
   EXPECT_EQ(count_if([&](const IrInstruction& i) {
